@@ -1,0 +1,9 @@
+// Interface texts: a key such as "VQFooterViewController.footer.button.extract" looked up
+// in the string table of the current interface language at each call.
+#pragma once
+
+#include <QString>
+
+/// The key's text in the current language; English, then the key itself, where missing.
+QString localized(const QString& key);
+QString localized(const char* key);
