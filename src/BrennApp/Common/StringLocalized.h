@@ -7,3 +7,7 @@
 /// The key's text in the current language; English, then the key itself, where missing.
 QString localized(const QString& key);
 QString localized(const char* key);
+
+/// Hands the lookup to the archive library, whose texts then come from the same tables.
+/// Every program that shows the library's texts calls it once at start.
+void installLocalizer();

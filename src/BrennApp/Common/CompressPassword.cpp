@@ -1,0 +1,14 @@
+#include "CompressPassword.h"
+
+std::optional<QString> CompressPassword::password() const
+{
+    const QVariant value = primitiveValue(QStringLiteral("password"));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+void CompressPassword::setPassword(const std::optional<QString>& password)
+{
+    setPrimitiveValue(QStringLiteral("password"), password ? QVariant(*password) : QVariant());
+}

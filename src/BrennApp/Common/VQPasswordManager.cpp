@@ -1,0 +1,116 @@
+#include "VQPasswordManager.h"
+
+#include "StringMD5.h"
+#include "VQCoreDataStack.h"
+#include "VQManagedObjectContext.h"
+
+#include <QFileInfo>
+
+VQPasswordManager& VQPasswordManager::shared()
+{
+    static VQPasswordManager manager([] { return VQCoreDataStack::applicationStack(); });
+    return manager;
+}
+
+VQPasswordManager::VQPasswordManager(std::function<VQCoreDataStack*()> stackProvider)
+    : m_stackProvider(std::move(stackProvider))
+{ }
+
+VQCoreDataStack* VQPasswordManager::stack()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_stackTaken) {
+        m_stack = m_stackProvider ? m_stackProvider() : nullptr;
+        // A stack asked for before the delegate exists is asked for again later.
+        m_stackTaken = m_stack != nullptr;
+    }
+    return m_stack;
+}
+
+QStringList VQPasswordManager::retrievePasswords()
+{
+    QStringList passwords;
+    if (VQCoreDataStack* book = stack()) {
+        for (const auto& item : book->fetchAllPasswordItems()) {
+            if (const auto password = item->password())
+                passwords.append(*password);
+        }
+    }
+    return passwords;
+}
+
+std::optional<QString> VQPasswordManager::retrievePasswordMatching(const QString& fileName,
+                                                                   qint64 size)
+{
+    VQCoreDataStack* book = stack();
+    if (!book)
+        return std::nullopt;
+    const auto item = book->fetchPasswordItem(fileName, size);
+    return item ? item->password() : std::nullopt;
+}
+
+void VQPasswordManager::updatePasswordWithUrl(const QUrl& url, const QString& name, qint64 size,
+                                              const QString& password)
+{
+    VQCoreDataStack* book = stack();
+    if (!book)
+        return;
+    const auto context = book->backgroundContext();
+    // Lookup and insert under one lock, so that two saves of one archive make one record.
+    context->performAndWait([&] {
+        if (const auto item = book->fetchPasswordItem(name, size)) {
+            item->setPassword(password);
+            item->setSize(size);
+        } else if (const auto created = book->newPasswordItem()) {
+            const QString fileName = url.fileName();
+            const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+            created->setFileName(name);
+            created->setType(dot > 0 ? fileName.mid(dot + 1) : QString());
+            created->setSize(size);
+            created->setMd5(md5(name));
+            created->setPassword(password);
+        }
+        book->saveContext();
+    });
+}
+
+QStringList VQPasswordManager::retrievePasswordNotes()
+{
+    QStringList passwords;
+    if (VQCoreDataStack* book = stack()) {
+        for (const auto& note : book->backgroundContext()->fetch<PassowrdNote>(VQFetchRequest())) {
+            if (const auto password = note->password())
+                passwords.append(*password);
+        }
+    }
+    return passwords;
+}
+
+QStringList VQPasswordManager::retrieveCompressPassword()
+{
+    QStringList passwords;
+    if (VQCoreDataStack* book = stack()) {
+        for (const auto& record : book->fetchRecentCompressPasswords()) {
+            if (const auto password = record->password())
+                passwords.append(*password);
+        }
+    }
+    return passwords;
+}
+
+void VQPasswordManager::insertCompressPasswordWithPassword(const QString& password)
+{
+    VQCoreDataStack* book = stack();
+    if (!book)
+        return;
+    const auto context = book->backgroundContext();
+    // Lookup and insert under one lock: two threads storing one password store it once.
+    context->performAndWait([&] {
+        if (book->fetchCompressPassword(password))
+            return;
+        if (const auto record = context->insertNew<CompressPassword>()) {
+            record->setPassword(password);
+            book->saveContext();
+        }
+    });
+}
