@@ -11,22 +11,8 @@
 
 namespace {
 
-// Font sizes of the artwork, in pixels of the drawing space (one pixel per point).
-constexpr int kLabelFontSize = 10;
 constexpr qreal kTitleStripHeight = 18;
 constexpr qreal kTitleRaise = 2;
-
-QFont artworkFont(int pixelSize)
-{
-    // The artwork's medium-weight face; where it is missing fontconfig picks the nearest
-    // sans-serif face of the same weight.
-    QFont font(QStringLiteral("Avenir Next"));
-    font.setFamilies({QStringLiteral("Avenir Next"), QStringLiteral("Avenir")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Medium);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 constexpr int textFlags(Qt::Alignment alignment)
 {
@@ -58,6 +44,18 @@ void drawClippedText(QPainter& painter, const QRectF& clip, const QRectF& textRe
 }
 
 } // namespace
+
+QFont VQPCComponents::artworkFont(int pixelSize)
+{
+    // Font sizes are pixels of the drawing space (one per point), so they do not depend
+    // on the screen's dots per inch.
+    QFont font(QStringLiteral("Avenir Next"));
+    font.setFamilies({QStringLiteral("Avenir Next"), QStringLiteral("Avenir")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Medium);
+    font.setPixelSize(pixelSize);
+    return font;
+}
 
 std::optional<VQPCComponents::ResizingBehavior> VQPCComponents::resizingBehavior(qint64 rawValue)
 {
@@ -155,7 +153,7 @@ void VQPCComponents::drawToolbarBackground(QPainter& painter, const QRectF& fram
 void VQPCComponents::drawToolbarTitle(QPainter& painter, const QRectF& strip,
                                       const QColor& titleColor, const QString& text)
 {
-    const QFont font = artworkFont(kLabelFontSize);
+    const QFont font = artworkFont(labelFontSize);
     const qreal h = measuredHeight(painter, font, strip.width(), Qt::AlignHCenter, text);
     const QRectF textRect(strip.left(), strip.top() + (kTitleStripHeight - h) * 0.5 - kTitleRaise,
                           strip.width(), h);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,12 @@ public:
     static bool perform(const QString& name, QPainter& painter, const QVariantList& arguments);
     /// The names perform() knows, in the order of the drawing set.
     static QStringList drawingNames();
+
+    /// The artwork's title face at a size in pixels of the drawing space (the nearest
+    /// medium-weight sans-serif face where the artwork's own is missing).
+    static QFont artworkFont(int pixelSize);
+    /// Font size of the toolbar titles.
+    static constexpr int labelFontSize = 10;
 
     // Fixed colours of the artwork.
     static QColor green();
