@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -30,15 +31,35 @@ inline QImage render(const QSizeF& size, const std::function<void(QPainter&)>& d
     return image;
 }
 
-/// A widget painted into an image at ratio 2.
+/// A widget painted into an image at ratio 2, without any window background.
 inline QImage grab(QWidget& widget)
 {
     QImage image(widget.size() * kRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kRatio);
     image.fill(Qt::transparent);
-    widget.render(&image);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
+
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 /// The pixel at a point given in points.
 inline QColor at(const QImage& image, qreal x, qreal y)
