@@ -85,7 +85,7 @@ void ProgressHUD::updateLayout()
     if (hasIconArea(m_mode))
         iH = s;
     const QString text = m_statusLabel->text();
-    QSizeF textSize;
+    QSizeF textSize(0, 0);
     if (!text.isEmpty())
         textSize = QFontMetricsF(m_font).size(0, text);
     const qreal tW = textSize.width(), tH = textSize.height();

@@ -111,10 +111,10 @@ QRectF VQLayer::frame() const
 
 void VQLayer::setFrame(const QRectF& frame)
 {
-    m_bounds.setSize(frame.size());
     m_position = QPointF(frame.x() + m_anchorPoint.x() * frame.width(),
                          frame.y() + m_anchorPoint.y() * frame.height());
-    setNeedsDisplay();
+    // Through setBounds(), so that layers that lay out their sublayers see the new size.
+    setBounds(QRectF(m_bounds.topLeft(), frame.size()));
 }
 
 void VQLayer::setCornerRadius(qreal radius)

@@ -3,6 +3,9 @@
 // showMessageHUD() and hideMessageHUDs(), from any thread; the texts arrive translated.
 #pragma once
 
+#include "HUDNSView.h"
+
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,9 +13,7 @@
 #include <chrono>
 #include <optional>
 
-class HUDNSView;
 class QGraphicsOpacityEffect;
-class QLabel;
 class QPixmap;
 class QPropertyAnimation;
 class QWidget;

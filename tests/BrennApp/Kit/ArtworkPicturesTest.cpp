@@ -1,5 +1,10 @@
 // Writes a picture of every drawing of the kit, normal, highlighted and in the dark
 // appearance, into the build's test-output/artwork folder for people to look at.
+#include "BrennApp/Kit/FlatButton.h"
+#include "BrennApp/Kit/HUDNSView.h"
+#include "BrennApp/Kit/ProgressHUD.h"
+#include "BrennApp/Kit/ProgressIndicatorLayer.h"
+#include "BrennApp/Kit/VQMessageHUD.h"
 #include "BrennApp/Kit/VQNamedColors.h"
 #include "BrennApp/Kit/VQPCComponents.h"
 
@@ -9,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -95,6 +102,7 @@ class ArtworkPicturesTest : public QObject
     Q_OBJECT
 private slots:
     void writesEveryDrawing();
+    void writesTheOverlaysAndTheFlatButton();
 };
 
 void ArtworkPicturesTest::writesEveryDrawing()
@@ -141,6 +149,88 @@ void ArtworkPicturesTest::writesEveryDrawing()
     }
     sheetPainter.end();
     QVERIFY(sheet.save(folder + QStringLiteral("/all-drawings.png")));
+}
+
+void ArtworkPicturesTest::writesTheOverlaysAndTheFlatButton()
+{
+    const QString folder = VQTest::outputDirectory() + QStringLiteral("/artwork");
+    QVERIFY(QDir().mkpath(folder));
+    auto save = [&](QWidget& widget, const QString& name) {
+        const QImage image = KitTest::grab(widget);
+        QVERIFY2(image.save(QStringLiteral("%1/%2.png").arg(folder, name)), qPrintable(name));
+    };
+
+    // The progress overlay in each mode, light and dark, over a grey container.
+    struct Mode
+    {
+        const char* name;
+        std::function<void(ProgressHUD&)> show;
+    };
+    const Mode modes[] = {
+        {"spinner", [](ProgressHUD& h) { h.showIndeterminate(QStringLiteral("Loading")); }},
+        {"progress", [](ProgressHUD& h) { h.showProgress(0.6, QStringLiteral("60 %")); }},
+        {"info", [](ProgressHUD& h) { h.showInfo(QStringLiteral("Information")); }},
+        {"success", [](ProgressHUD& h) { h.showSuccess(QStringLiteral("Done")); }},
+        {"error", [](ProgressHUD& h) { h.showError(QStringLiteral("Failed")); }},
+        {"text", [](ProgressHUD& h) { h.showText(QStringLiteral("Text alone")); }},
+    };
+    for (bool dark : {false, true}) {
+        for (const Mode& mode : modes) {
+            QWidget container;
+            container.resize(320, 240);
+            container.setAutoFillBackground(true);
+            QPalette palette = container.palette();
+            palette.setColor(QPalette::Window, QColor(0x9a, 0x9a, 0x9a));
+            container.setPalette(palette);
+            ProgressHUD hud;
+            hud.setContainerView(&container);
+            hud.setPosition(ProgressHUDPosition::center);
+            hud.setHudStyle(dark ? ProgressHUDStyle::dark() : ProgressHUDStyle::light());
+            mode.show(hud);
+            if (hud.progressIndicator()) {
+                // Light a few fins, as a running spinner would show them.
+                for (int i = 0; i < 6; ++i)
+                    hud.progressIndicator()->advancePosition();
+            }
+            QImage image(container.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            container.render(&image);
+            const QString name = QStringLiteral("ProgressHUD-%1-%2")
+                                     .arg(QLatin1String(mode.name),
+                                          dark ? QLatin1String("dark") : QLatin1String("light"));
+            QVERIFY(image.save(QStringLiteral("%1/%2.png").arg(folder, name)));
+            hud.hide(false);
+        }
+    }
+
+    // The three message banners.
+    for (int kind = 0; kind <= 2; ++kind) {
+        QWidget host;
+        host.resize(560, 80);
+        auto* hud = new VQMessageHUD;
+        hud->setType(*hudTypeFromRawValue(kind));
+        hud->setText(QStringLiteral("The archive was extracted into Downloads."));
+        hud->showIn(&host);
+        hud->view()->setGraphicsEffect(nullptr);
+        save(*hud->view(),
+             QStringLiteral("VQMessageHUD-%1")
+                 .arg(VQMessageHUD::imageNameForType(*hudTypeFromRawValue(kind))));
+    }
+
+    // The flat button off and on.
+    FlatButton button;
+    button.resize(120, 36);
+    button.setTitle(QStringLiteral("Flat"));
+    button.setBorderColor(QColor(0x88, 0x88, 0x88));
+    button.setActiveButtonColor(QColor(0x5b, 0x8d, 0xd6));
+    button.setActiveTextColor(Qt::white);
+    button.setActiveBorderColor(QColor(0x5b, 0x8d, 0xd6));
+    for (bool on : {false, true}) {
+        button.setOn(on);
+        button.removeAnimations();
+        save(button,
+             QStringLiteral("FlatButton-%1").arg(on ? QLatin1String("on") : QLatin1String("off")));
+    }
 }
 
 VQ_QTEST_MAIN(ArtworkPicturesTest)

@@ -20,8 +20,10 @@
 #include "BrennApp/Kit/SecureExtractButton.h"
 #include "BrennApp/Kit/SettingsButton.h"
 #include "BrennApp/Kit/TipsButton.h"
+#include "BrennApp/Kit/VQCancellableProgressView.h"
 #include "BrennApp/Kit/VQDropTargeButton.h"
 #include "BrennApp/Kit/VQInlineButton.h"
+#include "BrennApp/Kit/VQMessageHUD.h"
 #include "BrennApp/Kit/VQNamedColors.h"
 #include "BrennApp/Kit/VQPCComponents.h"
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
@@ -33,6 +35,8 @@
 #include "support/VQTestSupport.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPalette>
 #include <QtTest>
 
@@ -123,6 +127,7 @@ private slots:
     void roundTexturedButtonPaintsItsColours();
     void inlineButtonTitleColour();
     void namedColoursHaveBothAppearances();
+    void stringTablesHoldEveryKitKey();
 };
 
 void KitButtonsTest::cleanup()
@@ -399,6 +404,32 @@ void KitButtonsTest::namedColoursHaveBothAppearances()
         QVERIFY2(light.isValid() && dark.isValid() && light != dark, qPrintable(name));
     }
     QVERIFY(!VQNamedColors::color(QStringLiteral("noSuchColour"), false).isValid());
+}
+
+void KitButtonsTest::stringTablesHoldEveryKitKey()
+{
+    const QStringList keys = {
+        QString::fromLatin1(CompressButton::titleKey),
+        QString::fromLatin1(ExtractButton::titleKey),
+        QString::fromLatin1(SecureExtractButton::titleKey),
+        QString::fromLatin1(CancelSecureExtractButton::titleKey),
+        QString::fromUtf8(VQDropTargeButton::instructionKey),
+        QString::fromLatin1(VQMessageHUD::closeKey),
+        QString::fromLatin1(VQCancellableProgressView::cancelKey),
+    };
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        const QString path = QStringLiteral(BRENN_SOURCE_DIR "/resources/strings/%1/kit.json")
+                                 .arg(QLatin1String(language));
+        QJsonParseError error{};
+        const QJsonDocument table = QJsonDocument::fromJson(VQTest::readFile(path), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && table.isObject(), qPrintable(path));
+        for (const QString& key : keys) {
+            QVERIFY2(!table.object().value(key).toString().isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(path, key)));
+        }
+    }
+    // The drop instruction's English text is the text itself, ligatures and all.
+    QCOMPARE(QString::fromUtf8(VQDropTargeButton::instructionKey).size(), 44);
 }
 
 VQ_QTEST_MAIN(KitButtonsTest)
