@@ -95,6 +95,7 @@ public:
     void setActiveTextColor(const QColor& color);
 
     QString title() const { return text(); }
+    /// Sets the text and the drawn title; setText() alone leaves the drawn title as it was.
     void setTitle(const QString& title);
     QImage image() const { return m_image; }
     void setImage(const QImage& image);
