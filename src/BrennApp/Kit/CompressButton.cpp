@@ -1,0 +1,16 @@
+#include "CompressButton.h"
+
+#include "VQPCComponents.h"
+
+#include "BrennApp/Common/StringLocalized.h"
+
+#include <QPainter>
+
+void CompressButton::paintEvent(QPaintEvent*)
+{
+    // Drawn into the whole bounds whatever part is repainted; no state changes the look.
+    QPainter painter(this);
+    VQPCComponents::drawCompressButtonWithFrame(painter, QRectF(rect()),
+                                                VQPCComponents::ResizingBehavior::stretchToTarget,
+                                                localized(QString::fromLatin1(titleKey)));
+}

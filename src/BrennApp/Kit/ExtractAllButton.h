@@ -1,0 +1,16 @@
+// The archive preview window's toolbar button that extracts every entry.
+// Its owner sets buttonTitle and connects clicked(); the look comes from the drawing kit
+// in the toolbar's named colours, highlighted while the pointer rests on it.
+#pragma once
+
+#include "MouseHoverSensitiveButton.h"
+
+class ExtractAllButton : public MouseHoverSensitiveButton
+{
+    Q_OBJECT
+public:
+    using MouseHoverSensitiveButton::MouseHoverSensitiveButton;
+
+protected:
+    void drawButton(QPainter& painter, const QRectF& frame) override;
+};

@@ -1,0 +1,14 @@
+#include "PreviewArchiveActionButton.h"
+
+#include "VQNamedColors.h"
+#include "VQPCComponents.h"
+
+#include <QPainter>
+
+void PreviewArchiveActionButton::paintEvent(QPaintEvent*)
+{
+    // Drawn into the whole bounds whatever part is repainted; no state changes the look.
+    QPainter painter(this);
+    VQPCComponents::drawPreviewArchiveActionWithFrame(
+        painter, QRectF(rect()), VQNamedColors::color(VQNamedColors::actionButtonTint));
+}

@@ -1,0 +1,14 @@
+#include "RevealCompressedFileActionButton.h"
+
+#include "VQNamedColors.h"
+#include "VQPCComponents.h"
+
+#include <QPainter>
+
+void RevealCompressedFileActionButton::paintEvent(QPaintEvent*)
+{
+    // Drawn into the whole bounds whatever part is repainted; no state changes the look.
+    QPainter painter(this);
+    VQPCComponents::drawRealCompressedFileActionWithFrame(
+        painter, QRectF(rect()), VQNamedColors::color(VQNamedColors::actionButtonTint));
+}

@@ -1,0 +1,17 @@
+// A task row's action that shows the archive a compression made: a ring with an
+// arrow over the word NEW, in the row action tint; the row connects clicked().
+#pragma once
+
+#include <QPushButton>
+
+class RevealCompressedFileActionButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return QSize(24, 32); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,17 @@
+// A task row's action that shows what an extraction produced: a ring with an arrow
+// in the row action tint; the row connects clicked().
+#pragma once
+
+#include <QPushButton>
+
+class RevealExtractedButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return QSize(24, 24); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

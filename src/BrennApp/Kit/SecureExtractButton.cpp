@@ -1,0 +1,16 @@
+#include "SecureExtractButton.h"
+
+#include "VQPCComponents.h"
+
+#include "BrennApp/Common/StringLocalized.h"
+
+#include <QPainter>
+
+void SecureExtractButton::paintEvent(QPaintEvent*)
+{
+    // Drawn into the whole bounds whatever part is repainted; no state changes the look.
+    QPainter painter(this);
+    VQPCComponents::drawSecureExtractButtonWithFrame(
+        painter, QRectF(rect()), VQPCComponents::ResizingBehavior::stretchToTarget,
+        localized(QString::fromLatin1(titleKey)));
+}

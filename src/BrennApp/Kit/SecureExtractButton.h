@@ -1,0 +1,20 @@
+// The suspicious-files sheet's button that extracts while leaving the suspicious
+// files out; one drawn look in every state, stretched to fill the button.
+#pragma once
+
+#include <QPushButton>
+
+class SecureExtractButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+    /// Text key of the title; also its English text where the key is a text.
+    static constexpr const char* titleKey = "Secure Extract";
+
+    QSize sizeHint() const override { return QSize(140, 35); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
