@@ -34,7 +34,8 @@ struct Task
     bool firstPiece = true;
     bool wholeEntry = true;
     Encryption encryption = Encryption::None;
-    std::uint8_t checkByte = 0;
+    std::uint64_t fileSize = 0;
+    std::uint32_t fileCrc = 0; ///< first pass over a file of several pieces, traditional only
     VQZipPieceResult result;
     std::shared_ptr<VQZipEncryptor> encryptor; ///< for an entry of several pieces
 };
@@ -66,10 +67,20 @@ void runTask(Task& task, const QByteArray& password)
     if (task.result.error || task.encryption == Encryption::None || !task.firstPiece)
         return;
     // Key derivation is slow by design, so it happens here rather than on the writer.
-    if (task.encryption == Encryption::Aes)
+    if (task.encryption == Encryption::Aes) {
         task.encryptor = std::make_shared<VQZipAesEncryptor>(password);
-    else
-        task.encryptor = std::make_shared<VQZipTraditionalEncryptor>(password, task.checkByte);
+    } else {
+        // The traditional header ends in the CRC's high byte, so a file of several pieces
+        // is read once for its CRC before its first piece goes out.
+        task.fileCrc = task.result.crc;
+        if (!task.wholeEntry) {
+            task.result.error = VQZipCompressor::fileCrc(task.spec, task.fileSize, &task.fileCrc);
+            if (task.result.error)
+                return;
+        }
+        task.encryptor = std::make_shared<VQZipTraditionalEncryptor>(
+            password, static_cast<std::uint8_t>(task.fileCrc >> 24));
+    }
     if (!task.encryptor->isValid()) {
         task.result.error = EIO;
         return;
@@ -150,9 +161,7 @@ private:
         task.firstPiece = piece == 0;
         task.wholeEntry = pieces == 1;
         task.encryption = m_encryption;
-        std::uint16_t dosTime = 0, dosDate = 0;
-        VQZipFormat::dosDateTime(item.modified, &dosTime, &dosDate);
-        task.checkByte = static_cast<std::uint8_t>(dosTime >> 8);
+        task.fileSize = item.size;
         return task;
     }
 
@@ -246,9 +255,6 @@ bool writeFile(VQZipWriter& writer, Feeder& feeder, const VQZipItem& item, int l
     record.levelFlags = level == 0 ? 0 : VQZipFormat::deflateLevelFlags(level);
     record.encrypted = encryption != Encryption::None;
     record.aes = encryption == Encryption::Aes;
-    // The traditional header's check byte comes from the time, so CRC and sizes follow
-    // the data and a file is read once.
-    record.dataDescriptor = encryption == Encryption::Traditional;
     record.uncompressedSize = item.size;
 
     Task& first = feeder.next();
@@ -260,6 +266,8 @@ bool writeFile(VQZipWriter& writer, Feeder& feeder, const VQZipItem& item, int l
     }
     if (!writer.beginEntry(record, first.encryptor) || !writer.writeEntryData(first.result.data))
         return false;
+    // The reference to first goes stale once the feeder moves past its job.
+    const std::uint32_t expectedCrc = first.fileCrc;
     std::uint32_t crc = first.result.crc;
     std::uint64_t length = first.result.length;
     first.result.data.clear();
@@ -273,6 +281,9 @@ bool writeFile(VQZipWriter& writer, Feeder& feeder, const VQZipItem& item, int l
         task.result.data.clear();
         last = task.spec.last;
     }
+    // A file that changed between the CRC pass and its pieces would not decrypt cleanly.
+    if (encryption == Encryption::Traditional && crc != expectedCrc)
+        return false;
     return writer.endEntry(crc, length);
 }
 

@@ -123,6 +123,32 @@ std::uint64_t VQZipCompressor::pieceCount(std::uint64_t size)
     return size == 0 ? 1 : (size + kPieceSize - 1) / kPieceSize;
 }
 
+int VQZipCompressor::fileCrc(const VQZipPieceSpec& spec, std::uint64_t size, std::uint32_t* crc)
+{
+    const int fd = ::open(spec.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    FileCloser closer(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || st.st_dev != spec.device || st.st_ino != spec.inode)
+        return ESTALE;
+    char buffer[kReadSize];
+    uLong value = crc32(0, nullptr, 0);
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, size - done));
+        const int error = readRange(fd, done, want, buffer);
+        if (error)
+            return error;
+        value = crc32(value, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(want));
+        done += want;
+    }
+    *crc = static_cast<std::uint32_t>(value);
+    return 0;
+}
+
 std::uint32_t VQZipCompressor::combineCrc(std::uint32_t first, std::uint32_t second,
                                           std::uint64_t secondLength)
 {

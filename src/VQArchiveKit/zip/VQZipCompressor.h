@@ -40,6 +40,8 @@ public:
     static std::uint64_t pieceCount(std::uint64_t size);
     /// Thread-safe; keeps one deflate state per thread.
     static VQZipPieceResult compressPiece(const VQZipPieceSpec& spec);
+    /// CRC-32 of the first size bytes of the file of spec; 0 or an errno-style error.
+    static int fileCrc(const VQZipPieceSpec& spec, std::uint64_t size, std::uint32_t* crc);
     /// CRC-32 of a whole file from the CRCs of its consecutive pieces.
     static std::uint32_t combineCrc(std::uint32_t first, std::uint32_t second,
                                     std::uint64_t secondLength);

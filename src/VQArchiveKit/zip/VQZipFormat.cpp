@@ -61,8 +61,6 @@ std::uint16_t flags(const VQZipEntryRecord& r)
     std::uint16_t f = r.levelFlags;
     if (r.encrypted)
         f |= VQZipFormat::kFlagEncrypted;
-    if (r.dataDescriptor)
-        f |= VQZipFormat::kFlagDataDescriptor;
     if (r.utf8Name)
         f |= VQZipFormat::kFlagUtf8;
     return f;
@@ -94,9 +92,9 @@ QByteArray localExtra(const VQZipEntryRecord& r)
     if (r.zip64) {
         b.u16(kZip64ExtraId);
         b.u16(16);
-        // Sizes not yet known are written as zero and patched, or come after the data.
-        b.u64(r.dataDescriptor ? 0 : r.uncompressedSize);
-        b.u64(r.dataDescriptor ? 0 : r.compressedSize);
+        // Sizes not yet known are written as zero and patched once the data is out.
+        b.u64(r.uncompressedSize);
+        b.u64(r.compressedSize);
     }
     if (r.aes)
         extra.append(aesExtra(r));
@@ -123,34 +121,18 @@ QByteArray VQZipFormat::localHeader(const VQZipEntryRecord& r)
     b.u16(storedMethod(r));
     b.u16(r.dosTime);
     b.u16(r.dosDate);
-    b.u32(r.dataDescriptor ? 0 : r.crc);
+    b.u32(r.crc);
     if (r.zip64) {
         b.u32(kMax32);
         b.u32(kMax32);
     } else {
-        b.u32(r.dataDescriptor ? 0 : static_cast<std::uint32_t>(r.compressedSize));
-        b.u32(r.dataDescriptor ? 0 : static_cast<std::uint32_t>(r.uncompressedSize));
+        b.u32(static_cast<std::uint32_t>(r.compressedSize));
+        b.u32(static_cast<std::uint32_t>(r.uncompressedSize));
     }
     b.u16(static_cast<std::uint16_t>(r.name.size()));
     b.u16(static_cast<std::uint16_t>(extra.size()));
     b.bytes(r.name);
     b.bytes(extra);
-    return out;
-}
-
-QByteArray VQZipFormat::dataDescriptor(const VQZipEntryRecord& r)
-{
-    QByteArray out;
-    Bytes b(&out);
-    b.u32(kSpanningSignature);
-    b.u32(r.crc);
-    if (r.zip64) {
-        b.u64(r.compressedSize);
-        b.u64(r.uncompressedSize);
-    } else {
-        b.u32(static_cast<std::uint32_t>(r.compressedSize));
-        b.u32(static_cast<std::uint32_t>(r.uncompressedSize));
-    }
     return out;
 }
 

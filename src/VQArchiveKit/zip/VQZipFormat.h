@@ -1,4 +1,4 @@
-// The byte layout of the zip records the writer stores: local headers, data descriptors,
+// The byte layout of the zip records the writer stores: local headers,
 // central-directory headers and the end records, plus the MS-DOS time and attribute rules.
 // Only VQZipWriter serialises through it; tests read the same fields back with a parser
 // of their own.
@@ -17,7 +17,6 @@ struct VQZipEntryRecord
     QByteArray name; ///< as stored; directories end in "/"
     bool utf8Name = true; ///< general purpose bit 11
     bool zip64 = true; ///< zip64 extra forced in both headers
-    bool dataDescriptor = false;
     bool encrypted = false;
     bool aes = false; ///< method 99 with the 0x9901 extra
     std::uint16_t method = 8; ///< the real method (0 stored, 8 deflated)
@@ -49,7 +48,7 @@ public:
     static constexpr std::uint32_t kEndSignature = 0x06054b50;
     static constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
     static constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-    /// Starts a split set's first volume; the same value leads a data descriptor.
+    /// Starts a split set's first volume.
     static constexpr std::uint32_t kSpanningSignature = 0x08074b50;
 
     static constexpr std::uint8_t kHostUnix = 3;
@@ -59,7 +58,6 @@ public:
     static constexpr std::uint16_t kMethodAes = 99;
 
     static constexpr std::uint16_t kFlagEncrypted = 0x0001;
-    static constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
     static constexpr std::uint16_t kFlagUtf8 = 0x0800;
 
     /// Offsets inside a local header that the writer patches once an entry's data is
@@ -68,7 +66,6 @@ public:
     static int localZip64SizesOffset(const VQZipEntryRecord& record);
 
     static QByteArray localHeader(const VQZipEntryRecord& record);
-    static QByteArray dataDescriptor(const VQZipEntryRecord& record);
     static QByteArray centralHeader(const VQZipEntryRecord& record);
     /// The zip64 end record and its locator when a field overflows, then the end record.
     /// endRecordsOffset is where these records start on info.disk.

@@ -11,8 +11,7 @@ class VQZipTraditionalEncryptor : public VQZipEncryptor
 public:
     static constexpr int kHeaderSize = 12;
 
-    /// checkByte: the CRC's high byte, or the MS-DOS time's high byte when the sizes and
-    /// CRC come after the data.
+    /// checkByte: the high byte of the entry's CRC, by which readers check the password.
     VQZipTraditionalEncryptor(const QByteArray& password, std::uint8_t checkByte);
 
     bool isValid() const override { return m_valid; }

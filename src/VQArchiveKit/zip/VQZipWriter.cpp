@@ -60,8 +60,6 @@ bool VQZipWriter::addEntry(VQZipEntryRecord record, const QByteArray& payload)
     record.compressedSize = static_cast<std::uint64_t>(payload.size());
     if (!writeLocalHeader(record) || !m_output.write(payload))
         return false;
-    if (record.dataDescriptor && !m_output.write(VQZipFormat::dataDescriptor(record)))
-        return false;
     m_records.push_back(std::move(record));
     return true;
 }
@@ -114,23 +112,17 @@ bool VQZipWriter::endEntry(std::uint32_t crc, std::uint64_t uncompressedSize)
     record.crc = crc;
     record.uncompressedSize = uncompressedSize;
     record.compressedSize = m_output.position() - m_dataStart;
-    if (record.dataDescriptor) {
-        if (!m_output.write(VQZipFormat::dataDescriptor(record)))
-            return false;
-    } else {
-        // Entries written in pieces always carry the zip64 extra, where the sizes live.
-        if (!record.zip64) {
-            m_failed = true;
-            return false;
-        }
-        const int sizes = VQZipFormat::localZip64SizesOffset(record);
-        if (!m_output.patch(m_headerPosition + VQZipFormat::kLocalCrcOffset,
-                            littleEndian(crc, 4)) ||
-            !m_output.patch(m_headerPosition + sizes,
-                            littleEndian(record.uncompressedSize, 8) +
-                                littleEndian(record.compressedSize, 8)))
-            return false;
+    // Entries written in pieces always carry the zip64 extra, where the sizes live.
+    if (!record.zip64) {
+        m_failed = true;
+        return false;
     }
+    const int sizes = VQZipFormat::localZip64SizesOffset(record);
+    if (!m_output.patch(m_headerPosition + VQZipFormat::kLocalCrcOffset, littleEndian(crc, 4)) ||
+        !m_output.patch(m_headerPosition + sizes,
+                        littleEndian(record.uncompressedSize, 8) +
+                            littleEndian(record.compressedSize, 8)))
+        return false;
     m_records.push_back(std::move(record));
     return true;
 }

@@ -1,7 +1,7 @@
 // Writes one zip: local headers and entry data in order, then the central directory and
 // the end records. Entries come whole (their stored bytes at hand) or piece by piece,
-// with the local header's CRC and sizes patched (or a data descriptor written) once the
-// data is out. Any failure makes close() fail and removes everything written.
+// with the local header's CRC and sizes patched once the data is out. Any failure makes close()
+// fail and removes everything written.
 #pragma once
 
 #include "VQZipFormat.h"

@@ -1,6 +1,6 @@
 // The fields the writer fixes, read back from written zips with the tests' own parser:
 // flags, host, zip64 extras, methods, attributes, MS-DOS times, the AES extra and the
-// traditional encryption's data descriptor.
+// traditional encryption's check byte.
 #include "VQZipTestHelpers.h"
 #include "VQZipTestParser.h"
 
@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::uint16_t kUtf8 = 0x0800;
 constexpr std::uint16_t kEncrypted = 0x0001;
-constexpr std::uint16_t kDescriptor = 0x0008;
 
 std::uint32_t crcOf(const QByteArray& bytes)
 {
@@ -226,35 +225,41 @@ TEST_F(ZipHeaders, AesEntriesCarryTheAesExtraAndAVerifierFromThePassword)
     EXPECT_FALSE(folder->central.aes);
 }
 
-TEST_F(ZipHeaders, TraditionalEntriesPutCrcAndSizesInADescriptorAfterTheData)
+TEST_F(ZipHeaders, TraditionalEntriesLetReadersCheckThePasswordByTheCrc)
 {
     VQZipOptions options;
     options.password = "secret";
     const Zip zip = zipFolder(options);
-    for (const char* name : {"Photos/a.jpg", "Photos/sub/big.bin"}) {
+    for (const auto& [name, data] :
+         {std::pair{"Photos/a.jpg", m_small}, std::pair{"Photos/sub/big.bin", m_big}}) {
         SCOPED_TRACE(name);
         const Entry* e = zip.find(name);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->central.method, 8);
-        EXPECT_EQ(e->central.flags, kUtf8 | kEncrypted | kDescriptor);
-        EXPECT_EQ(e->local.crc, 0u);
+        EXPECT_EQ(e->central.flags, kUtf8 | kEncrypted) << "no data descriptor";
+        EXPECT_EQ(e->central.crc, crcOf(data));
+        EXPECT_EQ(e->local.crc, e->central.crc);
         ASSERT_TRUE(e->local.zip64);
-        EXPECT_EQ(e->local.zip64->values, (std::vector<std::uint64_t>{0, 0}));
-        // The descriptor follows the data: signature, CRC, then 8-byte sizes.
-        const QByteArray file = VQTest::readFile(m_dir.path() + QStringLiteral("/out.zip"));
-        const qsizetype after = static_cast<qsizetype>(e->offset) + 30 + e->local.name.size() +
-            e->local.extra.size() + static_cast<qsizetype>(e->compressedSize);
-        const QByteArray descriptor = file.mid(after, 24);
-        EXPECT_EQ(descriptor.left(4), QByteArray("PK\x07\x08", 4));
-        std::uint32_t crc = 0;
-        for (int i = 3; i >= 0; --i)
-            crc = crc << 8 | static_cast<unsigned char>(descriptor.at(4 + i));
-        EXPECT_EQ(crc, e->central.crc);
-        std::uint64_t compressed = 0;
-        for (int i = 7; i >= 0; --i)
-            compressed = compressed << 8 | static_cast<unsigned char>(descriptor.at(8 + i));
-        EXPECT_EQ(compressed, e->compressedSize);
-        EXPECT_EQ(e->central.crc, crcOf(QByteArray(name) == "Photos/a.jpg" ? m_small : m_big));
+        EXPECT_EQ(e->local.zip64->values,
+                  (std::vector<std::uint64_t>{static_cast<std::uint64_t>(data.size()),
+                                              e->compressedSize}));
+        // The 12-byte header decrypts to random bytes and the CRC's high byte.
+        std::uint32_t keys[3] = {305419896u, 591751049u, 878082192u};
+        const z_crc_t* table = get_crc_table();
+        const auto update = [&](unsigned char c) {
+            keys[0] = table[(keys[0] ^ c) & 0xff] ^ (keys[0] >> 8);
+            keys[1] = (keys[1] + (keys[0] & 0xff)) * 134775813u + 1;
+            keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xff] ^ (keys[2] >> 8);
+        };
+        for (char c : QByteArray("secret"))
+            update(static_cast<unsigned char>(c));
+        unsigned char plain = 0;
+        for (int i = 0; i < 12; ++i) {
+            const std::uint32_t t = (keys[2] | 2) & 0xffff;
+            plain = static_cast<unsigned char>(e->stored.at(i)) ^ ((t * (t ^ 1)) >> 8);
+            update(plain);
+        }
+        EXPECT_EQ(plain, e->central.crc >> 24);
     }
 }
 

@@ -7,10 +7,22 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace VQZipTest {
+
+namespace {
+
+// In the C locale Info-ZIP's zip rewrites non-ASCII names it copies into escapes; the
+// tools run in a UTF-8 locale, as on a desktop. Set before main, while no thread runs.
+const bool toolsInUtf8 = [] {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    return true;
+}();
+
+} // namespace
 
 struct ZipState
 {
