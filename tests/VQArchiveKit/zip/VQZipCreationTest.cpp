@@ -71,6 +71,11 @@ struct CaseRow
     int total;
 };
 
+void PrintTo(const CaseRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class ZipCases : public ZipCreation, public ::testing::WithParamInterface<CaseRow>
 { };
 
@@ -135,6 +140,11 @@ struct EncryptionRow
     bool useAES;
     bool expectAes;
 };
+
+void PrintTo(const EncryptionRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 class ZipEncryptionChoice : public ZipCreation, public ::testing::WithParamInterface<EncryptionRow>
 { };
@@ -227,6 +237,11 @@ struct NameRow
     const char* label;
     const char* desName;
 };
+
+void PrintTo(const NameRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 class ZipBadNames : public ZipCreation, public ::testing::WithParamInterface<NameRow>
 { };

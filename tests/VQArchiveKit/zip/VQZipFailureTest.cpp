@@ -27,6 +27,11 @@ struct FailureRow
     qint64 volumeSize;
 };
 
+void PrintTo(const FailureRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class ZipFailure : public ::testing::TestWithParam<FailureRow>
 {
 protected:

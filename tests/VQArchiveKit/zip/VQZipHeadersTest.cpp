@@ -5,6 +5,7 @@
 #include "VQZipTestParser.h"
 
 #include "VQArchiveKit/zip/VQZipArchiver.h"
+#include "VQArchiveKit/zip/VQZipWriter.h"
 #include "support/VQTestSupport.h"
 
 #include <QDir>
@@ -162,6 +163,11 @@ struct LevelCase
     std::uint16_t levelFlags;
 };
 
+void PrintTo(const LevelCase& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class ZipLevels : public ZipHeaders, public ::testing::WithParamInterface<LevelCase>
 { };
 
@@ -282,36 +288,39 @@ TEST_F(ZipHeaders, SerialAndParallelWritingGiveTheSameBytes)
 
 TEST(ZipManyEntries, MoreThan65535EntriesGetZip64EndRecords)
 {
+    // Entries straight through the writer: the end records are what is checked, and
+    // 65,600 files on disk would cost more than the whole zip.
     QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/many");
-    ASSERT_TRUE(QDir().mkpath(root));
-    const int count = 65600;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray path = QFile::encodeName(root + QStringLiteral("/%1").arg(i));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
     const QString out = dir.path() + QStringLiteral("/many.zip");
-    VQZipOptions options;
-    options.level = 1;
-    ASSERT_TRUE(VQZipArchiver::zipFolder(out, root, false, options, nullptr));
+    const int count = 65600;
+    VQZipWriter writer;
+    ASSERT_TRUE(writer.open(out, 0));
+    for (int i = 0; i < count; ++i) {
+        VQZipEntryRecord record;
+        record.kind = VQZipEntryRecord::Kind::Directory;
+        record.name = QByteArray::number(i) + '/';
+        record.method = VQZipFormat::kMethodStore;
+        record.externalAttributes = 0x81ed0000u;
+        ASSERT_TRUE(writer.addEntry(record, QByteArray()));
+    }
+    ASSERT_TRUE(writer.close());
+
     const Zip zip = parse(out);
     ASSERT_TRUE(zip.ok) << zip.error.toStdString();
     EXPECT_TRUE(zip.zip64End);
     EXPECT_EQ(zip.entriesTotal, static_cast<std::uint64_t>(count));
     const QByteArray file = VQTest::readFile(out);
     EXPECT_EQ(file.right(22).mid(10, 2), QByteArray("\xff\xff", 2));
-    if (VQTest::toolAvailable(QStringLiteral("python3"))) {
-        QByteArray output;
-        EXPECT_EQ(tool(QStringLiteral("python3"),
-                       {QStringLiteral("-c"),
-                        QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                                       "assert len(z.infolist()) == %1")
-                            .arg(count),
-                        out},
-                       &output),
-                  0)
-            << output.toStdString();
-    }
+    QByteArray output;
+    EXPECT_EQ(tool(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                   "assert len(z.infolist()) == %1")
+                        .arg(count),
+                    out},
+                   &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(tool(QStringLiteral("7zz"), {QStringLiteral("t"), out}, &output), 0)
+        << output.toStdString();
 }

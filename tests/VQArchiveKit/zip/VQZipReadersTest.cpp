@@ -26,6 +26,11 @@ struct ReaderRow
     bool split;
 };
 
+void PrintTo(const ReaderRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 const char* const kPassword = "pässwort 1";
 const char* const kWrongPassword = "pässwort 2";
 
@@ -125,9 +130,18 @@ protected:
     QString m_zip;
 };
 
+class SevenZipReads : public ZipReaders
+{ };
+class BsdtarReads : public ZipReaders
+{ };
+class InfoZipReads : public ZipReaders
+{ };
+class PythonReads : public ZipReaders
+{ };
+
 } // namespace
 
-TEST_P(ZipReaders, SevenZipTestsTheZip)
+TEST_P(SevenZipReads, SevenZipTestsTheZip)
 {
     QByteArray output;
     QStringList args{QStringLiteral("t")};
@@ -142,10 +156,8 @@ TEST_P(ZipReaders, SevenZipTestsTheZip)
         << output.toStdString();
 }
 
-TEST_P(ZipReaders, BsdtarListsAndExtractsTheTree)
+TEST_P(BsdtarReads, BsdtarListsAndExtractsTheTree)
 {
-    if (GetParam().split)
-        GTEST_SKIP() << "bsdtar reads no split sets";
     QByteArray output;
     EXPECT_EQ(tool(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), m_zip}, &output), 0)
         << output.toStdString();
@@ -174,10 +186,8 @@ TEST_P(ZipReaders, BsdtarListsAndExtractsTheTree)
               0);
 }
 
-TEST_P(ZipReaders, InfoZipUnzipTestsTheZip)
+TEST_P(InfoZipReads, InfoZipUnzipTestsTheZip)
 {
-    if (GetParam().crypt == Crypt::Aes)
-        GTEST_SKIP() << "unzip has no AES";
     const QString zip = joined();
     QByteArray output;
     QStringList args{QStringLiteral("-t")};
@@ -191,10 +201,8 @@ TEST_P(ZipReaders, InfoZipUnzipTestsTheZip)
               0);
 }
 
-TEST_P(ZipReaders, PythonZipfileReadsEveryEntry)
+TEST_P(PythonReads, PythonZipfileReadsEveryEntry)
 {
-    if (GetParam().crypt == Crypt::Aes)
-        GTEST_SKIP() << "zipfile has no AES";
     const QString zip = joined();
     QByteArray output;
     const QString pwd = encrypted() ? password(true) : QString();
@@ -213,11 +221,25 @@ TEST_P(ZipReaders, PythonZipfileReadsEveryEntry)
     EXPECT_TRUE(output.contains("password")) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Zips, ZipReaders,
-                         ::testing::Values(ReaderRow{"Plain", Crypt::Plain, false},
-                                           ReaderRow{"Traditional", Crypt::Traditional, false},
-                                           ReaderRow{"Aes", Crypt::Aes, false},
-                                           ReaderRow{"PlainSplit", Crypt::Plain, true},
-                                           ReaderRow{"TraditionalSplit", Crypt::Traditional, true},
-                                           ReaderRow{"AesSplit", Crypt::Aes, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+const ReaderRow kPlain{"Plain", Crypt::Plain, false};
+const ReaderRow kTraditional{"Traditional", Crypt::Traditional, false};
+const ReaderRow kAes{"Aes", Crypt::Aes, false};
+const ReaderRow kPlainSplit{"PlainSplit", Crypt::Plain, true};
+const ReaderRow kTraditionalSplit{"TraditionalSplit", Crypt::Traditional, true};
+const ReaderRow kAesSplit{"AesSplit", Crypt::Aes, true};
+const auto kRowName = [](const auto& info) { return std::string(info.param.label); };
+
+INSTANTIATE_TEST_SUITE_P(Zips, SevenZipReads,
+                         ::testing::Values(kPlain, kTraditional, kAes, kPlainSplit,
+                                           kTraditionalSplit, kAesSplit),
+                         kRowName);
+// bsdtar reads no split sets.
+INSTANTIATE_TEST_SUITE_P(Zips, BsdtarReads, ::testing::Values(kPlain, kTraditional, kAes),
+                         kRowName);
+// Neither unzip nor zipfile has AES.
+INSTANTIATE_TEST_SUITE_P(Zips, InfoZipReads,
+                         ::testing::Values(kPlain, kTraditional, kPlainSplit, kTraditionalSplit),
+                         kRowName);
+INSTANTIATE_TEST_SUITE_P(Zips, PythonReads,
+                         ::testing::Values(kPlain, kTraditional, kPlainSplit, kTraditionalSplit),
+                         kRowName);

@@ -120,6 +120,11 @@ struct SplitRow
     bool useAES;
 };
 
+void PrintTo(const SplitRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class ZipSplitHeaders : public ZipSplit, public ::testing::WithParamInterface<SplitRow>
 { };
 
@@ -174,6 +179,11 @@ struct VolumeRow
     bool accepted;
 };
 
+void PrintTo(const VolumeRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class ZipVolumeSizes : public ZipSplit, public ::testing::WithParamInterface<VolumeRow>
 { };
 
@@ -213,6 +223,11 @@ struct VolumeNameRow
     int number;
     const char* volume;
 };
+
+void PrintTo(const VolumeNameRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 class ZipVolumeNames : public ::testing::TestWithParam<VolumeNameRow>
 { };
