@@ -52,30 +52,31 @@ void VQZipAesEncryptor::setUp(const QByteArray& password, const QByteArray& salt
 {
     m_salt = salt;
     unsigned char derived[2 * kKeySize + kVerifierSize];
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), kSaltSize,
-                          kIterations, EVP_sha1(), sizeof derived, derived) != 1)
-        return;
-    m_verifier = QByteArray(reinterpret_cast<const char*>(derived + 2 * kKeySize), kVerifierSize);
+    m_valid = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                                reinterpret_cast<const unsigned char*>(salt.constData()), kSaltSize,
+                                kIterations, EVP_sha1(), sizeof derived, derived) == 1 &&
+        setUpKeys(derived);
+    // The keys live on in the cipher and MAC contexts only.
+    OPENSSL_cleanse(derived, sizeof derived);
+}
 
+bool VQZipAesEncryptor::setUpKeys(const unsigned char* derived)
+{
+    m_verifier = QByteArray(reinterpret_cast<const char*>(derived + 2 * kKeySize), kVerifierSize);
     m_cipher = EVP_CIPHER_CTX_new();
     if (!m_cipher || !aesEcb() ||
         EVP_EncryptInit_ex2(m_cipher, aesEcb(), derived, nullptr, nullptr) != 1)
-        return;
+        return false;
     EVP_CIPHER_CTX_set_padding(m_cipher, 0);
-
     if (!hmacAlgorithm())
-        return;
+        return false;
     m_mac = EVP_MAC_CTX_new(hmacAlgorithm());
     char digest[] = "SHA1";
     const OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_end(),
     };
-    if (!m_mac || EVP_MAC_init(m_mac, derived + kKeySize, kKeySize, params) != 1)
-        return;
-    OPENSSL_cleanse(derived, sizeof derived);
-    m_valid = true;
+    return m_mac && EVP_MAC_init(m_mac, derived + kKeySize, kKeySize, params) == 1;
 }
 
 QByteArray VQZipAesEncryptor::header()

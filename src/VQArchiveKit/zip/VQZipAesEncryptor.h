@@ -33,6 +33,7 @@ public:
 
 private:
     void setUp(const QByteArray& password, const QByteArray& salt);
+    bool setUpKeys(const unsigned char* derived);
     void refillKeystream();
 
     static constexpr int kKeystreamBlocks = 256;

@@ -48,7 +48,7 @@ struct Job
 bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
+    [[maybe_unused]] const QString text = decoder(bytes);
     return !decoder.hasError();
 }
 

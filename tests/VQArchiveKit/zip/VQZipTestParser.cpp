@@ -18,7 +18,7 @@ std::uint64_t le(const QByteArray& b, qsizetype at, int size)
     return v;
 }
 
-void parseExtra(Header* header, bool local)
+void parseExtra(Header* header)
 {
     const QByteArray& x = header->extra;
     qsizetype at = 0;
@@ -29,7 +29,6 @@ void parseExtra(Header* header, bool local)
             break;
         if (id == 0x0001) {
             Zip64Fields z;
-            (void)local;
             for (qsizetype i = 0; i + 8 <= size; i += 8)
                 z.values.push_back(le(x, at + 4 + i, 8));
             if (size % 8 == 4) // a disk number closes the field
@@ -217,7 +216,7 @@ Zip parse(const QString& path)
         c.localOffset32 = static_cast<std::uint32_t>(le(directory, at + 42, 4));
         c.name = directory.mid(at + 46, nameLength);
         c.extra = directory.mid(at + 46 + nameLength, extraLength);
-        parseExtra(&c, false);
+        parseExtra(&c);
         at += 46 + nameLength + extraLength + commentLength;
 
         // Fields set to all ones are found in the zip64 extra, in order.
@@ -253,7 +252,7 @@ Zip parse(const QString& path)
         const QByteArray variable = volumes.read(e.disk, e.offset + 30, localName + localExtra);
         l.name = variable.left(localName);
         l.extra = variable.mid(localName);
-        parseExtra(&l, true);
+        parseExtra(&l);
         e.stored = volumes.read(e.disk, e.offset + 30 + localName + localExtra, e.compressedSize);
         zip.entries.push_back(e);
     }
