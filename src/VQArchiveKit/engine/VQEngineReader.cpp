@@ -249,12 +249,15 @@ qint32 VQEngineReader::open()
     return VQEngineError::None;
 }
 
-qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* fatal)
+qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
 {
     *fatal = false;
+    *end = false;
     const int r = archive_read_next_header(m_archive, entry);
-    if (r == ARCHIVE_EOF)
-        return 1;
+    if (r == ARCHIVE_EOF) {
+        *end = true;
+        return VQEngineError::None;
+    }
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
         m_failedHeaders = 0;
         // A plain file read through no filter is no archive, even if the raw format

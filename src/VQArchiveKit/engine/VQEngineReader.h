@@ -33,9 +33,9 @@ public:
     qint32 open();
     archive* handle() const { return m_archive; }
 
-    /// Reads the next header. Returns 0 and sets entry, 1 at the end, or an error number;
-    /// fatal tells whether the archive can be read any further.
-    qint32 nextHeader(archive_entry** entry, bool* fatal);
+    /// Reads the next header: 0 with entry set, 0 with end set after the last entry, or
+    /// an error number; fatal tells that the archive cannot be read any further.
+    qint32 nextHeader(archive_entry** entry, bool* end, bool* fatal);
 
     /// An error number for libarchive's last failure with result code r.
     qint32 errorFor(int r, bool encryptedEntry) const;

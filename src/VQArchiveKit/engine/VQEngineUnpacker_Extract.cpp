@@ -87,9 +87,10 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         // libarchive reads it belongs to this entry.
         pass.entryIndex = pass.seen;
         archive_entry* entry = nullptr;
+        bool end = false;
         bool fatal = false;
-        const qint32 header = pass.reader.nextHeader(&entry, &fatal);
-        if (header == 1) {
+        const qint32 header = pass.reader.nextHeader(&entry, &end, &fatal);
+        if (end) {
             complete = true;
             break;
         }

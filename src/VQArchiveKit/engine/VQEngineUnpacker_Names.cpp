@@ -59,9 +59,10 @@ quint64 VQEngineUnpacker::nameGuessEncoding(double* confidence)
         if (reader.open() == VQEngineError::None) {
             while (!detector.isFull()) {
                 archive_entry* entry = nullptr;
+                bool end = false;
                 bool fatal = false;
-                const qint32 header = reader.nextHeader(&entry, &fatal);
-                if (header == 1 || fatal)
+                const qint32 header = reader.nextHeader(&entry, &end, &fatal);
+                if (end || fatal)
                     break;
                 const QByteArray name = bytesOf(archive_entry_pathname(entry));
                 if (header == VQEngineError::None && !VQEngineEncodings::isValidUtf8(name))

@@ -77,9 +77,10 @@ qint32 VQEngineUnpacker::parseWithLibarchive()
             break;
         }
         archive_entry* entry = nullptr;
+        bool end = false;
         bool fatal = false;
-        const qint32 header = reader.nextHeader(&entry, &fatal);
-        if (header == 1) {
+        const qint32 header = reader.nextHeader(&entry, &end, &fatal);
+        if (end) {
             complete = true;
             break;
         }

@@ -127,9 +127,36 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
         }
         set.isVolumeSet = true;
         set.files = files;
+        set.missingVolume = splitIsShort(files);
         return set;
     }
     return set;
+}
+
+// A byte split of a 7z or zip archive whose end is not there: a 7z start header names
+// the archive's size, and a zip ends with its end record.
+bool VQEngineVolumes::splitIsShort(const QStringList& files)
+{
+    QFile first(files.first());
+    if (!first.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = first.read(32);
+    if (head.size() == 32 && head.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
+        quint64 offset = 0;
+        quint64 size = 0;
+        for (int i = 7; i >= 0; --i) {
+            offset = (offset << 8) | p[12 + i];
+            size = (size << 8) | p[20 + i];
+        }
+        qint64 available = 0;
+        for (const QString& file : files)
+            available += QFileInfo(file).size();
+        return quint64(available) < 32 + offset + size;
+    }
+    if (head.startsWith(QByteArray("PK\x03\x04", 4)))
+        return zipDiskCount(files.last()) < 0;
+    return false;
 }
 
 QString VQEngineVolumes::baseName(const QString& path)
@@ -157,20 +184,20 @@ bool VQEngineVolumes::rarSetContinues(const QString& lastVolume)
     return VQEngineRarHeaders::read(lastVolume).continues;
 }
 
-// The number of volumes a split zip's end record names (its disk number + 1); 0 when
-// the record cannot be found.
+// The number of volumes a split zip's end record names (its disk number + 1); 0 when it
+// does not say (zip64), -1 when there is no end record.
 int VQEngineVolumes::zipDiskCount(const QString& zipFile)
 {
     QFile file(zipFile);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     const qint64 size = file.size();
     const qint64 tail = qMin<qint64>(size, 65535 + 22);
     file.seek(size - tail);
     const QByteArray bytes = file.read(tail);
     const qsizetype at = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (at < 0 || bytes.size() - at < 22)
-        return 0;
+        return -1;
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
     const int disk = p[4] | (p[5] << 8);
     return disk == 0xFFFF ? 0 : disk + 1;

@@ -28,5 +28,6 @@ public:
 
 private:
     static bool rarSetContinues(const QString& lastVolume);
+    static bool splitIsShort(const QStringList& files);
     static int zipDiskCount(const QString& zipFile);
 };
