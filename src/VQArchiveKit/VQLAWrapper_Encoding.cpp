@@ -18,10 +18,24 @@
 
 namespace {
 
+// Keys of the sheet's texts, with the English that stands in when the application has
+// installed no table.
 const char* const kTitleKey = "Select.Encoding.Title";
 const char* const kMessageKey = "Select.Encoding.Message";
 const char* const kCancelKey = "Select.Encoding.Input.Cancel";
 const char* const kOKKey = "Select.Encoding.Input.OK";
+const struct
+{
+    const char* key;
+    const char* english;
+} kEnglish[] = {
+    {kTitleKey, "Choose the encoding of the file names"},
+    {kMessageKey,
+     "The names in this archive were not saved as Unicode. Pick the encoding in "
+     "which they read correctly; the list shows each name as it would appear."},
+    {kCancelKey, "Cancel"},
+    {kOKKey, "OK"},
+};
 const QString kNameKey = QStringLiteral("Name");
 const QString kEncodingKey = QStringLiteral("Encoding");
 constexpr double kConfidentPercent = 80;
@@ -42,7 +56,15 @@ void watchQuit()
 
 QString text(const char* key)
 {
-    return VQArchiveKit::localizedString(QString::fromLatin1(key));
+    const QString name = QString::fromLatin1(key);
+    const QString localized = VQArchiveKit::localizedString(name);
+    if (!localized.isEmpty() && localized != name)
+        return localized;
+    for (const auto& english : kEnglish) {
+        if (qstrcmp(english.key, key) == 0)
+            return QString::fromUtf8(english.english);
+    }
+    return name;
 }
 
 // Compares digit runs by value and everything else without regard to letter case.
