@@ -151,6 +151,9 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
     }
 
     if (pass.reported || m_extractedCount > 0) {
+        // A pass read to its end is done, entries it left out (forks) included.
+        if (complete && passError == VQEngineError::None && !stopped)
+            pass.done = qMax(pass.done, pass.totalSize);
         VQEngineEntry last;
         reportProgress(pass, last, 0, true);
     }
