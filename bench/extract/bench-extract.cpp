@@ -1,0 +1,216 @@
+// Extracts the same archives with VQLAWrapper (the whole flow: hidden working folder,
+// move into place) and with `bsdtar -xf`, each run in a child process, and prints the
+// ratio ours / bsdtar of the median wall time and of the peak memory.
+//
+//   bench-extract [--runs N] [--work DIR]      the benchmark
+//   bench-extract --run ARCHIVE DESTINATION    one extraction with our library
+#include "VQArchiveKit/VQArchiveKit.h"
+#include "VQArchiveKit/VQLAWrapper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Measure
+{
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+// Runs a program to its end; wall time and the child's peak resident memory.
+Measure measure(const QStringList& command)
+{
+    std::vector<QByteArray> arguments;
+    for (const QString& argument : command)
+        arguments.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    Measure result;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakKb = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+bool run(const QString& program, const QStringList& arguments, const QString& directory = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+        process.exitCode() == 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int extractOnce(const QString& archive, const QString& destination)
+{
+    auto wrapper = std::make_shared<VQLAWrapper>();
+    int code = 1;
+    QDir().mkpath(destination);
+    wrapper->unarchiveFile(archive, destination, {}, QString(), false, nullptr, nullptr,
+                           [&code](bool success, bool, const QString&, VQLABaseWrapper*) {
+                               code = success ? 0 : 1;
+                               QCoreApplication::quit();
+                           });
+    QCoreApplication::exec();
+    return code;
+}
+
+struct Archive
+{
+    QString label;
+    QString path;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    VQArchiveKit::ensureUtf8Ctype();
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--run")) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return extractOnce(args[2], args[3]);
+    }
+
+    int runs = 5;
+    QString work = app.applicationDirPath() + QStringLiteral("/extract/data");
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--runs"))
+            runs = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--work"))
+            work = args[i + 1];
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) {
+        std::fprintf(stderr, "bench-extract needs bsdtar and zip (scripts/install-deps)\n");
+        return 1;
+    }
+    QDir().mkpath(work);
+    const QString makeCorpus = QStringLiteral(BRENN_SOURCE_DIR "/bench/corpus/make-corpus");
+
+    // Corpora with a fixed seed, and their archives, made once and kept.
+    std::printf("preparing the corpus in %s\n", qPrintable(work));
+    std::fflush(stdout);
+    const struct
+    {
+        const char* kind;
+        const char* folder;
+        QStringList extra;
+    } corpora[] = {{"mixed", "mixed", {}},
+                   {"small", "small", {}},
+                   {"mixed", "mixed-30", {QStringLiteral("--size-mb"), QStringLiteral("30")}}};
+    for (const auto& corpus : corpora) {
+        const QString folder = work + QLatin1Char('/') + QLatin1String(corpus.folder);
+        if (!run(QStringLiteral("python3"),
+                 QStringList{makeCorpus, QLatin1String(corpus.kind), folder} + corpus.extra)) {
+            std::fprintf(stderr, "make-corpus failed\n");
+            return 1;
+        }
+    }
+    const QList<Archive> archives = {
+        {QStringLiteral("mixed files, zip (~290 MB)"), work + QStringLiteral("/mixed.zip")},
+        {QStringLiteral("mixed files, tar.gz (~290 MB)"), work + QStringLiteral("/mixed.tar.gz")},
+        {QStringLiteral("50,000 small files, zip"), work + QStringLiteral("/small.zip")},
+        {QStringLiteral("mixed files, zip (~30 MB)"), work + QStringLiteral("/mixed-30.zip")},
+    };
+    const struct
+    {
+        const char* archive;
+        const char* folder;
+        const char* program;
+        QStringList arguments;
+    } makers[] = {
+        {"mixed.zip", "mixed", "zip", {"-qr", "../mixed.zip", "corpus"}},
+        {"mixed.tar.gz", "mixed", "bsdtar", {"-czf", "../mixed.tar.gz", "corpus"}},
+        {"small.zip", "small", "zip", {"-qr", "../small.zip", "corpus"}},
+        {"mixed-30.zip", "mixed-30", "zip", {"-qr", "../mixed-30.zip", "corpus"}},
+    };
+    for (const auto& maker : makers) {
+        const QString archive = work + QLatin1Char('/') + QLatin1String(maker.archive);
+        const QString stamp = work + QLatin1Char('/') + QLatin1String(maker.folder) +
+            QStringLiteral("/.corpus-stamp");
+        if (QFileInfo::exists(archive) &&
+            QFileInfo(archive).lastModified() >= QFileInfo(stamp).lastModified())
+            continue;
+        QFile::remove(archive);
+        if (!run(QLatin1String(maker.program), maker.arguments,
+                 work + QLatin1Char('/') + QLatin1String(maker.folder))) {
+            std::fprintf(stderr, "could not make %s\n", maker.archive);
+            return 1;
+        }
+    }
+
+    const QString self = app.applicationFilePath();
+    const QString out = work + QStringLiteral("/out");
+    std::printf("%d runs each, median wall time; peak = maximum resident memory of the run\n\n",
+                runs);
+    std::printf("%-32s %10s %10s %7s %11s %11s %7s\n", "archive", "ours s", "bsdtar s", "ratio",
+                "ours peak", "bsdtar peak", "ratio");
+    bool allOk = true;
+    for (const Archive& archive : archives) {
+        std::vector<double> ours, theirs;
+        long oursPeak = 0, theirsPeak = 0;
+        // One untimed run of each first, so both read the archive from the page cache.
+        for (int i = -1; i < runs; ++i) {
+            for (int tool = 0; tool < 2; ++tool) {
+                QDir(out).removeRecursively();
+                QDir().mkpath(out);
+                const Measure m = tool == 0
+                    ? measure({self, QStringLiteral("--run"), archive.path, out})
+                    : measure({QStringLiteral("bsdtar"), QStringLiteral("-xf"), archive.path,
+                               QStringLiteral("-C"), out});
+                allOk = allOk && m.ok;
+                if (i < 0)
+                    continue;
+                (tool == 0 ? ours : theirs).push_back(m.seconds);
+                long& peak = tool == 0 ? oursPeak : theirsPeak;
+                peak = std::max(peak, m.peakKb);
+            }
+        }
+        const double a = median(ours);
+        const double b = median(theirs);
+        std::printf("%-32s %10.3f %10.3f %7.3f %8ld KB %8ld KB %7.2f\n", qPrintable(archive.label),
+                    a, b, a / b, oursPeak, theirsPeak, double(oursPeak) / double(theirsPeak));
+        std::fflush(stdout);
+    }
+    QDir(out).removeRecursively();
+    if (!allOk) {
+        std::fprintf(stderr, "\nsome extraction failed\n");
+        return 1;
+    }
+    return 0;
+}
