@@ -1,9 +1,10 @@
 // Zips written by the library read back by other programs: 7-Zip, bsdtar (the engine
-// our own extraction runs on), Info-ZIP unzip and Python's zipfile, plain and encrypted,
-// single and split; each refuses a wrong password.
+// our own extraction runs on), Info-ZIP unzip and Python's zipfile, and by our own
+// extraction, plain and encrypted, single and split; each refuses a wrong password.
 #include "VQZipTestHelpers.h"
 #include "VQZipTestParser.h"
 
+#include "VQArchiveKit/extract/VQExtractTestSupport.h"
 #include "support/VQTestSupport.h"
 
 #include <QDir>
@@ -138,6 +139,21 @@ class InfoZipReads : public ZipReaders
 { };
 class PythonReads : public ZipReaders
 { };
+class EngineReads : public ZipReaders
+{
+protected:
+    /// Extracts the zip with the library's own extraction into a new folder.
+    VQCompletion extract(const QString& zip, const QString& password, const QString& target)
+    {
+        EXPECT_TRUE(QDir().mkpath(target));
+        auto wrapper = std::make_shared<VQLAWrapper>();
+        VQCompletion done;
+        wrapper->unarchiveFile(zip, target, QStringList(), password, false, nullptr, nullptr,
+                               done.block());
+        EXPECT_TRUE(done.wait());
+        return done;
+    }
+};
 
 } // namespace
 
@@ -221,6 +237,27 @@ TEST_P(PythonReads, PythonZipfileReadsEveryEntry)
     EXPECT_TRUE(output.contains("password")) << output.toStdString();
 }
 
+TEST_P(EngineReads, OurExtractionRestoresTheTree)
+{
+    // A split set is opened from its last file, the one holding the central directory.
+    const QString target = m_dir.path() + QStringLiteral("/x");
+    const VQCompletion done = extract(m_zip, encrypted() ? password(true) : QString(), target);
+    ASSERT_TRUE(done.success);
+    EXPECT_EQ(done.path, target + QStringLiteral("/Tree"));
+    EXPECT_EQ(VQTest::listTree(target), VQTest::listTree(m_root));
+    for (const char* file : {"Tree/text.txt", "Tree/random.bin", "Tree/sub/Grüße.txt"})
+        EXPECT_EQ(VQTest::readFile(target + "/" + file), VQTest::readFile(m_root + "/" + file))
+            << file;
+    EXPECT_EQ(QFile::symLinkTarget(target + "/Tree/link"), target + "/Tree/text.txt");
+    EXPECT_TRUE(QFileInfo(target + "/Tree/run.sh").isExecutable());
+    if (!encrypted())
+        return;
+    const QString wrong = m_dir.path() + QStringLiteral("/wrong");
+    const VQCompletion refused = extract(m_zip, password(false), wrong);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(VQTest::listTree(wrong), QStringList()) << "nothing of a wrong password is kept";
+}
+
 const ReaderRow kPlain{"Plain", Crypt::Plain, false};
 const ReaderRow kTraditional{"Traditional", Crypt::Traditional, false};
 const ReaderRow kAes{"Aes", Crypt::Aes, false};
@@ -239,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Zips, BsdtarReads, ::testing::Values(kPlain, kTradition
 // Neither unzip nor zipfile has AES.
 INSTANTIATE_TEST_SUITE_P(Zips, InfoZipReads,
                          ::testing::Values(kPlain, kTraditional, kPlainSplit, kTraditionalSplit),
+                         kRowName);
+// Traditional split sets keep ASCII names (see the fixture); the rest is the same for us.
+INSTANTIATE_TEST_SUITE_P(Zips, EngineReads,
+                         ::testing::Values(kPlain, kTraditional, kAes, kPlainSplit,
+                                           kTraditionalSplit, kAesSplit),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Zips, PythonReads,
                          ::testing::Values(kPlain, kTraditional, kPlainSplit, kTraditionalSplit),
