@@ -76,10 +76,31 @@ std::optional<EndRecord> findEnd(QFile& file)
     return end;
 }
 
+// Reads size bytes of a directory that begins at offset in volumes[first] and runs on
+// through the volumes after it.
+QByteArray readAcross(const QStringList& volumes, qsizetype first, qint64 offset, qint64 size)
+{
+    QByteArray bytes;
+    for (qsizetype i = first; i < volumes.size() && bytes.size() < size; ++i) {
+        QFile file(volumes.at(i));
+        const qint64 start = i == first ? offset : 0;
+        if (!file.open(QIODevice::ReadOnly) || start > file.size() || !file.seek(start))
+            return QByteArray();
+        bytes += file.read(size - bytes.size());
+    }
+    return bytes.size() == size ? bytes : QByteArray();
+}
+
+bool startsWithRecord(const QByteArray& bytes)
+{
+    return bytes.size() >= 4 &&
+        u32(reinterpret_cast<const uchar*>(bytes.constData())) == kCentralSignature;
+}
+
 } // namespace
 
-std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QStringList& volumes,
-                                                                        qsizetype maxForeignBytes)
+std::optional<VQEngineZipDirectory::Directory>
+VQEngineZipDirectory::load(const QStringList& volumes, bool severalDisksOnly)
 {
     if (volumes.isEmpty())
         return std::nullopt;
@@ -87,67 +108,104 @@ std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QS
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<EndRecord> end = findEnd(file);
-    // A directory that starts in an earlier volume is left to libarchive.
-    if (!end || end->directoryDisk != end->disk || end->directorySize > (1u << 30) ||
-        end->entries > end->directorySize / 46 + 1)
+    if (!end || end->directoryDisk > end->disk || end->directorySize > (1u << 30) ||
+        end->entries > end->directorySize / 46 + 1 || (severalDisksOnly && end->disk == 0))
         return std::nullopt;
 
-    QByteArray directory;
-    for (const qint64 start :
-         {qint64(end->directoryOffset), end->position - qint64(end->directorySize)}) {
-        if (start < 0 || !file.seek(start))
-            continue;
-        directory = file.read(qint64(end->directorySize));
-        if (directory.size() == qsizetype(end->directorySize) &&
-            (directory.isEmpty() ||
-             u32(reinterpret_cast<const uchar*>(directory.constData())) == kCentralSignature))
-            break;
-        directory.clear();
+    Directory directory;
+    directory.entries = end->entries;
+    const qint64 size = qint64(end->directorySize);
+    if (end->directoryDisk == end->disk) {
+        // The stored offset, else the place just before the end record (data was put
+        // in front of the zip).
+        for (const qint64 start : {qint64(end->directoryOffset), end->position - size}) {
+            if (start < 0 || !file.seek(start))
+                continue;
+            directory.bytes = file.read(size);
+            if (directory.bytes.size() == size && (size == 0 || startsWithRecord(directory.bytes)))
+                break;
+            directory.bytes.clear();
+        }
+    } else if (qsizetype(end->disk) + 1 == volumes.size()) {
+        // Disks are the volumes in order; the offset counts from the start of its disk.
+        directory.bytes =
+            readAcross(volumes, qsizetype(end->directoryDisk), qint64(end->directoryOffset), size);
+        if (!startsWithRecord(directory.bytes))
+            directory.bytes.clear();
     }
-    if (directory.isEmpty() && end->entries != 0)
+    if (directory.bytes.isEmpty() && end->entries != 0)
+        return std::nullopt;
+    return directory;
+}
+
+std::optional<VQEngineZipDirectory::Record>
+VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
+{
+    const qsizetype at = *offset;
+    if (at < 0 || directory.size() - at < 46)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const uchar*>(directory.constData()) + at;
+    const auto* limit = reinterpret_cast<const uchar*>(directory.constData()) + directory.size();
+    if (u32(p) != kCentralSignature)
+        return std::nullopt;
+    const quint16 nameLength = u16(p + 28);
+    const quint16 extraLength = u16(p + 30);
+    const quint16 commentLength = u16(p + 32);
+    const auto* name = p + 46;
+    const auto* extra = name + nameLength;
+    const auto* next = extra + extraLength + commentLength;
+    if (next > limit)
         return std::nullopt;
 
+    Record record;
+    record.name = QByteArrayView(name, nameLength);
+    record.flags = u16(p + 8);
+    record.host = p[5];
+    record.externalAttributes = u32(p + 38);
+    record.size = u32(p + 24);
+    for (const auto* field = extra; field + 4 <= extra + extraLength;) {
+        const quint16 id = u16(field);
+        const quint16 length = u16(field + 2);
+        const auto* data = field + 4;
+        if (data + length > extra + extraLength)
+            break;
+        if (id == 0x0001 && u32(p + 24) == 0xFFFFFFFF && length >= 8)
+            record.size = u64(data);
+        if (id == 0x7075) {
+            record.hasUnicodeName = true;
+            // A version byte and the CRC-32 of the stored name come first.
+            if (length > 5 && data[0] == 1)
+                record.unicodeName = QByteArrayView(data + 5, length - 5);
+        }
+        field = data + length;
+    }
+    *offset = at + (next - p);
+    return record;
+}
+
+std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QStringList& volumes,
+                                                                        qsizetype maxForeignBytes)
+{
+    const std::optional<Directory> directory = load(volumes);
+    if (!directory)
+        return std::nullopt;
     Summary summary;
     qsizetype foreignBytes = 0;
-    const auto* p = reinterpret_cast<const uchar*>(directory.constData());
-    const auto* limit = p + directory.size();
-    for (quint64 i = 0; i < end->entries; ++i) {
-        if (limit - p < 46 || u32(p) != kCentralSignature)
+    qsizetype offset = 0;
+    for (quint64 i = 0; i < directory->entries; ++i) {
+        const std::optional<Record> record = recordAt(directory->bytes, &offset);
+        if (!record)
             return std::nullopt;
-        const quint16 flags = u16(p + 8);
-        quint64 size = u32(p + 24);
-        const quint16 nameLength = u16(p + 28);
-        const quint16 extraLength = u16(p + 30);
-        const quint16 commentLength = u16(p + 32);
-        const auto* name = p + 46;
-        const auto* extra = name + nameLength;
-        const auto* next = extra + extraLength + commentLength;
-        if (next > limit)
-            return std::nullopt;
-
-        bool unicodePath = false;
-        for (const auto* field = extra; field + 4 <= extra + extraLength;) {
-            const quint16 id = u16(field);
-            const quint16 length = u16(field + 2);
-            const auto* data = field + 4;
-            if (data + length > extra + extraLength)
-                break;
-            if (id == 0x0001 && u32(p + 24) == 0xFFFFFFFF && length >= 8)
-                size = u64(data);
-            if (id == 0x7075)
-                unicodePath = true;
-            field = data + length;
-        }
-
         summary.count++;
-        summary.totalSize += qint64(size);
-        const QByteArray rawName(reinterpret_cast<const char*>(name), nameLength);
-        if (!(flags & 0x0800) && !unicodePath && foreignBytes < maxForeignBytes &&
-            !VQEngineEncodings::isValidUtf8(rawName)) {
-            summary.foreignNames.append(rawName);
+        summary.totalSize += qint64(record->size);
+        if (record->flags & 0x0800 || record->hasUnicodeName || foreignBytes >= maxForeignBytes)
+            continue;
+        const QByteArray rawName =
+            QByteArray::fromRawData(record->name.data(), record->name.size());
+        if (!VQEngineEncodings::isValidUtf8(rawName)) {
+            summary.foreignNames.append(QByteArray(rawName.constData(), rawName.size()));
             foreignBytes += rawName.size() + 1;
         }
-        p = next;
     }
     return summary;
 }

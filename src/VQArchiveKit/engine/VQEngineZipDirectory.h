@@ -1,10 +1,11 @@
 // Reads a zip archive's central directory directly: the entry count, the sizes and the
-// names that are not UTF-8. The parse of a zip needs nothing else, and libarchive would
-// visit every local header to find it (a tenth of the extraction time for an archive
-// of many small files).
+// names that are not UTF-8 for the parse (libarchive would visit every local header to
+// find them, a tenth of the extraction time for an archive of many small files), and
+// the records themselves for the extraction of sets spread over several disks.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QStringList>
 
@@ -21,8 +22,38 @@ public:
         QList<QByteArray> foreignNames;
     };
 
+    /// The directory's bytes as they are stored, and what the end record says of them.
+    struct Directory
+    {
+        QByteArray bytes;
+        quint64 entries = 0;
+    };
+
+    /// One record of a directory; the views point into Directory::bytes.
+    struct Record
+    {
+        QByteArrayView name;
+        /// The record has an Info-ZIP Unicode path field, and the UTF-8 name it holds.
+        bool hasUnicodeName = false;
+        QByteArrayView unicodeName;
+        quint16 flags = 0;
+        /// The system that made the entry (the high byte of "version made by").
+        quint8 host = 0;
+        quint32 externalAttributes = 0;
+        quint64 size = 0;
+    };
+
     /// The summary of the zip whose volumes are given in order (the last holds the end
     /// record); nullopt when the directory cannot be read this way, in which case the
     /// caller lets libarchive walk the entries.
     static std::optional<Summary> read(const QStringList& volumes, qsizetype maxForeignBytes);
+
+    /// The directory of the zip whose volumes are given in order, also when it begins in
+    /// an earlier volume than the end record; nullopt when it cannot be read, or when
+    /// severalDisksOnly asks for none of a zip on a single disk.
+    static std::optional<Directory> load(const QStringList& volumes, bool severalDisksOnly = false);
+
+    /// The record at offset in the directory, with offset moved to the next one;
+    /// nullopt when the bytes there are no complete record.
+    static std::optional<Record> recordAt(const QByteArray& directory, qsizetype* offset);
 };
