@@ -114,6 +114,7 @@ private:
     // Extract
     bool shouldStopExtraction();
     qint32 runExtraction(Pass& pass);
+    qint32 applySpannedFacts(Pass& pass, archive_entry* entry);
     qint32 extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record);
     qint32 copyData(Pass& pass, const VQEngineEntry& record);
     void reportProgress(Pass& pass, const VQEngineEntry& record, qint64 entryDone, bool force);

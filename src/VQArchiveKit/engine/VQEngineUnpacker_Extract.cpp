@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <climits>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -25,6 +26,8 @@ constexpr qint64 kStopQueryBytes = 4 * 1024 * 1024;
 // Progress reports per pass, at most (and no more often than every 256 KB).
 constexpr qint64 kReportsPerPass = 1000;
 constexpr qint64 kMinReportBytes = 256 * 1024;
+// The longest link target a path can hold.
+constexpr qsizetype kMaxLinkTarget = PATH_MAX - 1;
 
 void setTimes(const QString& path, qint64 seconds)
 {
@@ -103,8 +106,12 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
                 pass.firstError = inSet(header);
             continue;
         }
-        if (pass.seen == 0)
+        if (pass.seen == 0) {
             pass.backslashSeparators = pass.reader.isWindowsFormat();
+            if (m_archive->volumes.files.size() > 1 &&
+                (pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+                pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
+        }
         ++pass.seen;
         if (archive_entry_is_encrypted(entry) && pass.reader.isUndecryptableFormat()) {
             // One clear ending, and no question about "continuing" on every entry.
@@ -113,6 +120,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             break;
         }
 
+        const qint32 spannedError =
+            pass.spanned ? applySpannedFacts(pass, entry) : VQEngineError::None;
         VQEngineEntry record;
         makeRecord(pass, entry, record);
         if (archive_entry_size_is_set(entry))
@@ -130,7 +139,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         } else {
             if (m_delegate && !m_delegate->engine(this, record, target))
                 continue;
-            error = extractEntry(pass, entry, record);
+            error = spannedError != VQEngineError::None ? spannedError
+                                                        : extractEntry(pass, entry, record);
             if (error == VQEngineDiskWriter::Skipped)
                 continue;
             if (error == VQEngineError::Stopped) {
@@ -168,6 +178,43 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
     if (stopped)
         return pass.firstError != VQEngineError::None ? pass.firstError : VQEngineError::Stopped;
     return pass.firstError;
+}
+
+// libarchive streams a zip spread over several disks (it reads the directory only of a
+// zip on one disk), and what it makes of a local header has default modes and no links.
+// The directory's facts make the entry what it would be in a single-file zip.
+qint32 VQEngineUnpacker::applySpannedFacts(Pass& pass, archive_entry* entry)
+{
+    const std::optional<VQEngineSpannedZip::Facts> facts = pass.spanned->factsFor(entry);
+    if (!facts)
+        return VQEngineError::None;
+    // The disk writer keeps its own rules on these bits (no set-id or sticky bit).
+    archive_entry_set_perm(entry, facts->permissions);
+    if (!facts->symlink)
+        return VQEngineError::None;
+
+    // The target is the entry's data; one longer than a path can be is no target.
+    QByteArray target(kMaxLinkTarget + 1, Qt::Uninitialized);
+    qsizetype length = 0;
+    while (length < target.size()) {
+        const la_ssize_t n = archive_read_data(pass.reader.handle(), target.data() + length,
+                                               size_t(target.size() - length));
+        if (n < 0)
+            return inSet(pass.reader.errorFor(int(n), archive_entry_is_encrypted(entry)));
+        if (n == 0)
+            break;
+        length += qsizetype(n);
+    }
+    target.truncate(length);
+    if (length > kMaxLinkTarget || target.isEmpty() || target.contains('\0'))
+        return VQEngineError::Damaged;
+    if (archive_entry_size_is_set(entry) && length < archive_entry_size(entry))
+        return inSet(VQEngineError::Truncated);
+    pass.done += length;
+    archive_entry_set_filetype(entry, AE_IFLNK);
+    archive_entry_copy_symlink(entry, target.constData());
+    archive_entry_set_size(entry, 0);
+    return VQEngineError::None;
 }
 
 qint32 VQEngineUnpacker::extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record)

@@ -6,6 +6,7 @@
 #include "VQEngineNameDetector.h"
 #include "VQEngineRarHeaders.h"
 #include "VQEngineReader.h"
+#include "VQEngineSpannedZip.h"
 #include "VQEngineUnpacker.h"
 #include "VQEngineVolumes.h"
 
@@ -41,6 +42,8 @@ struct VQEngineUnpacker::Pass
     qint32 entryIndex = -1;
     qint32 passphraseEntry = -2;
     bool backslashSeparators = false;
+    /// The directory of a zip spread over several disks, which libarchive streams.
+    std::unique_ptr<VQEngineSpannedZip> spanned;
     /// Where entries go: the destination, or a hidden staging folder inside it when an
     /// enclosing folder may be needed.
     QString writeRoot;
