@@ -113,6 +113,8 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
         for (const VQLAArchiveFileItemPtr& root : std::as_const(listed.roots))
             walk(root, total);
         ours.append(timer.nsecsElapsed() / 1e9);
+        if (qEnvironmentVariableIsSet("BENCH_LIST_VERBOSE"))
+            std::printf("  run %d: ours %.3f s, bsdtar %.3f s\n", i + 1, ours.last(), peer.last());
         // Everything a preview keeps: the wrapper's lists, the registered listing and the
         // whole tree, every folder opened.
         bytesPerEntry = double(heapInUse() - before) / double(qMax<qint64>(1, total.items));

@@ -41,10 +41,15 @@ void VQFileCategoryTree::addCategory(const QStringList& components)
         node = addChildCategory(node, component);
 }
 
-void VQFileCategoryTree::addPath(QStringView path)
+bool VQFileCategoryTree::addPath(QStringView path)
 {
     VQItemCategory* node = m_root.get();
     qsizetype start = 0;
+    const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
+    if (m_lastFolder && lastSlash > 0 && path.left(lastSlash) == m_lastFolderPath) {
+        node = m_lastFolder;
+        start = lastSlash + 1;
+    }
     while (start <= path.size()) {
         qsizetype end = path.indexOf(QLatin1Char('/'), start);
         if (end < 0)
@@ -52,8 +57,32 @@ void VQFileCategoryTree::addPath(QStringView path)
         const QStringView component = path.mid(start, end - start);
         VQItemCategory* child = node->childNamed(component);
         node = child ? child : node->appendChild(component.toString());
+        if (end == lastSlash && lastSlash > 0 && node != m_lastFolder) {
+            m_lastFolder = node;
+            m_lastFolderPath = path.left(lastSlash).toString();
+        }
         start = end + 1;
     }
+    const bool listed = node->isListed();
+    node->setListed(true);
+    return listed;
+}
+
+QStringList VQFileCategoryTree::impliedPaths() const
+{
+    QStringList paths;
+    for (const VQItemCategory* child : m_root->children())
+        collectImplied(child, child->name(), paths);
+    return paths;
+}
+
+void VQFileCategoryTree::collectImplied(const VQItemCategory* node, const QString& path,
+                                        QStringList& paths)
+{
+    if (!node->isListed())
+        paths.append(path);
+    for (const VQItemCategory* child : node->children())
+        collectImplied(child, VQLAArchivePath::join(path, child->name()), paths);
 }
 
 void VQFileCategoryTree::dumpTree()

@@ -26,8 +26,12 @@ public:
     VQItemCategory* getCategory(const QStringList& components) const;
     /// Adds the nodes of the components that are missing.
     void addCategory(const QStringList& components);
-    /// addCategory() for a "/"-separated path, without splitting it into a list.
-    void addPath(QStringView path);
+    /// addCategory() for a "/"-separated path, without splitting it into a list; marks
+    /// the node it ends at as listed. Returns whether that node was listed already.
+    bool addPath(QStringView path);
+    /// The paths of the nodes no added path ends at, root excluded, in pre-order: what
+    /// dumpTree() gives minus the added paths.
+    QStringList impliedPaths() const;
 
     /// Appends the path of every node to pathArray, in pre-order: a node before its
     /// children, children in order of insertion, the root's empty path first.
@@ -36,7 +40,11 @@ public:
 
 private:
     void dumpNode(VQItemCategory* node, const QString& path);
+    static void collectImplied(const VQItemCategory* node, const QString& path, QStringList& paths);
 
     std::unique_ptr<VQItemCategory> m_root;
     QStringList m_pathArray;
+    // The folder node of the last added path: entries of a folder come one after another.
+    QString m_lastFolderPath;
+    VQItemCategory* m_lastFolder = nullptr;
 };

@@ -22,6 +22,10 @@ public:
     void setParent(VQItemCategory* parent) { m_parent = parent; }
     const QList<VQItemCategory*>& children() const { return m_children; }
 
+    /// Whether a path added to the tree ends at this node (rather than only passing it).
+    bool isListed() const { return m_listed; }
+    void setListed(bool listed) { m_listed = listed; }
+
     /// The first child named exactly name, or none.
     VQItemCategory* childNamed(QStringView name) const;
     /// Appends a new child; the node owns it.
@@ -33,6 +37,7 @@ private:
     QString m_name;
     VQItemCategory* m_parent = nullptr;
     QList<VQItemCategory*> m_children;
+    bool m_listed = false;
     /// Name look-up for nodes with many children (folders of thousands of files).
     std::unique_ptr<QHash<QStringView, VQItemCategory*>> m_index;
 };

@@ -36,6 +36,21 @@ ThreadRoots& threadRoots()
     return roots;
 }
 
+// Changes of any item's rootPath, relativePath or parent, counted from 1. Trees are read
+// far more often than changed: an item made with its full path as rootPath answers
+// fullPath without asking its ancestors for as long as this does not move.
+std::atomic<quint64> pathEdits{1};
+
+// Whether entry is folder joined with name, without making the joined text.
+bool isJoined(QStringView entry, QStringView folder, QStringView name)
+{
+    if (folder.isEmpty())
+        return entry == name;
+    const qsizetype slash = folder.endsWith(QLatin1Char('/')) ? 0 : 1;
+    return entry.size() == folder.size() + slash + name.size() && entry.startsWith(folder) &&
+        (slash == 0 || entry.at(folder.size()) == QLatin1Char('/')) && entry.endsWith(name);
+}
+
 } // namespace
 
 struct VQLAArchiveFileItem::Private
@@ -129,7 +144,7 @@ VQLAArchiveFileItemPtr VQLAArchiveFileItem::initWithPath(const QString& path,
                                                          const VQLAArchiveFileItemPtr& parent,
                                                          const QString& archivePath)
 {
-    VQLAArchiveFileItemPtr item = make(path, parent, archivePath, nullptr, -1);
+    VQLAArchiveFileItemPtr item = make(path, parent, archivePath, nullptr, -1, !parent);
     if (Listing listing = registeredListing(archivePath)) {
         const qint32 position = listing->positionOf(item->fullPath());
         if (position >= 0) {
@@ -144,12 +159,14 @@ VQLAArchiveFileItemPtr VQLAArchiveFileItem::initWithPath(const QString& path,
 VQLAArchiveFileItemPtr VQLAArchiveFileItem::make(const QString& path,
                                                  const VQLAArchiveFileItemPtr& parent,
                                                  const QString& archivePath, Listing listing,
-                                                 qint32 position)
+                                                 qint32 position, bool pathIsFull)
 {
     auto item = std::make_shared<VQLAArchiveFileItem>(Private());
     item->m_rootPath = path;
     item->m_parent = parent;
     item->m_archivePath = archivePath;
+    if (pathIsFull)
+        item->m_fullPathAtEdit = pathEdits;
     if (listing && position >= 0) {
         item->m_fileSize = listing->records().sizeAt(position).value_or(0);
         item->m_listing = std::move(listing);
@@ -196,11 +213,11 @@ std::optional<QList<VQLAArchiveFileItemPtr>> VQLAArchiveFileItem::children()
                 const QStringView name = VQLAArchivePath::lastComponent(entry);
                 // The child's full path is the entry's own path unless the listing
                 // holds paths that are not in normal form ("a//b").
-                qint32 position = listing->firstPosition(i);
-                if (VQLAArchivePath::parentPath(entry) != path ||
-                    VQLAArchivePath::join(path, name) != entry)
-                    position = listing->positionOf(VQLAArchivePath::join(path, name));
-                made->append(make(entry, self, archive, listing, position));
+                const bool normal = isJoined(entry, path, name);
+                const qint32 position = normal
+                    ? listing->firstPosition(i)
+                    : listing->positionOf(VQLAArchivePath::join(path, name));
+                made->append(make(entry, self, archive, listing, position, normal));
             }
         }
     }
@@ -242,6 +259,8 @@ QString VQLAArchiveFileItem::fullPath() const
     QString relative;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_fullPathAtEdit == pathEdits)
+            return m_rootPath;
         parentItem = m_parent.lock();
         if (!parentItem)
             return m_rootPath;
@@ -260,6 +279,7 @@ QString VQLAArchiveFileItem::relativePath() const
 void VQLAArchiveFileItem::setRelativePath(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
+    ++pathEdits;
     m_relativePath = std::make_unique<QString>(path);
 }
 
@@ -272,6 +292,7 @@ QString VQLAArchiveFileItem::rootPath() const
 void VQLAArchiveFileItem::setRootPath(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
+    ++pathEdits;
     m_rootPath = path;
 }
 
@@ -284,6 +305,7 @@ VQLAArchiveFileItemPtr VQLAArchiveFileItem::parent() const
 void VQLAArchiveFileItem::setParent(const VQLAArchiveFileItemPtr& parent)
 {
     QMutexLocker lock(&m_mutex);
+    ++pathEdits;
     m_parent = parent;
 }
 

@@ -136,8 +136,8 @@ public:
 private:
     using Listing = std::shared_ptr<const VQLAArchiveListing>;
     static VQLAArchiveFileItemPtr make(const QString& path, const VQLAArchiveFileItemPtr& parent,
-                                       const QString& archivePath, Listing listing,
-                                       qint32 position);
+                                       const QString& archivePath, Listing listing, qint32 position,
+                                       bool pathIsFull);
     static Listing registeredListing(const QString& archivePath);
     bool isFolderRecord() const;
     std::optional<qint64> recordCompressedSize() const;
@@ -153,6 +153,9 @@ private:
     std::unique_ptr<QVariantList> m_actions;
     QString m_archivePath;
     std::atomic<qint64> m_fileSize{0};
+    /// The path edits of all items when this one was made with a rootPath that is its
+    /// full path; 0 when it was not. While no item's path changes, fullPath is rootPath.
+    quint64 m_fullPathAtEdit = 0;
     qint32 m_position = -1;
     bool m_childrenMade = false;
     bool m_hasChildren = false;

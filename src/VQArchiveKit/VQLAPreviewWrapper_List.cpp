@@ -10,7 +10,9 @@
 #include "engine/VQEngineUnpacker.h"
 
 #include <QSet>
+
 #include <QtDebug>
+#include <utility>
 
 namespace {
 
@@ -111,6 +113,8 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
         m_fileAttributes.insert(VQLAArchiveFileItem::TempFileEntries,
                                 QVariant::fromValue(m_allEntries));
         attributes = m_fileAttributes;
+        // Freeing a tree node per entry takes a while: another thread does it.
+        VQArchiveKit::dispatchGlobal([tree = std::exchange(m_fileTree, nullptr)] {});
         m_fileTree = std::make_shared<VQFileCategoryTree>();
     }
     VQLAArchiveFileItem::setupRootFileAttributes(attributes, path);
@@ -122,22 +126,9 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
 void VQLAPreviewWrapper::addMadeUpFolders()
 {
     QMutexLocker lock(&m_stateMutex);
-    VQFileCategoryTree& tree = *m_fileTree;
-    tree.dumpTree();
-    const QStringList& listed = m_allEntries.paths();
-    QSet<QStringView> known;
-    known.reserve(listed.size());
-    for (const QString& path : listed)
-        known.insert(path);
-    QStringList implied;
-    for (const QString& path : tree.pathArray()) {
-        if (!known.contains(path))
-            implied.append(path);
-    }
-    tree.setPathArray(implied);
-    for (const QString& path : implied) {
-        if (path.isEmpty())
-            continue;
+    // Every node of the component tree that no entry path ends at is a folder the
+    // archive implies: in the tree's pre-order, as dumpTree() lists them.
+    for (const QString& path : m_fileTree->impliedPaths()) {
         VQEngineEntry record;
         record.fileName = std::make_shared<VQEngineString>(VQEngineString::fromString(path));
         record.isDirectory = true;
