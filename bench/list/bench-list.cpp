@@ -5,6 +5,7 @@
 //
 //   bench-list [--runs N] [--work DIR]
 #include "VQArchiveKit/VQArchiveKit.h"
+#include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,7 +118,8 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
         if (qEnvironmentVariableIsSet("BENCH_LIST_VERBOSE"))
             std::printf("  run %d: ours %.3f s, bsdtar %.3f s\n", i + 1, ours.last(), peer.last());
         // Everything a preview keeps: the wrapper's lists, the registered listing and the
-        // whole tree, every folder opened.
+        // whole tree, every folder opened; not what the listing let go of meanwhile.
+        VQArchiveKit::globalQueue()->waitForDone(30000);
         bytesPerEntry = double(heapInUse() - before) / double(qMax<qint64>(1, total.items));
         walked = total;
     }

@@ -71,18 +71,22 @@ bool VQFileCategoryTree::addPath(QStringView path)
 QStringList VQFileCategoryTree::impliedPaths() const
 {
     QStringList paths;
-    for (const VQItemCategory* child : m_root->children())
-        collectImplied(child, child->name(), paths);
+    collectImplied(m_root.get(), QString(), paths);
     return paths;
 }
 
 void VQFileCategoryTree::collectImplied(const VQItemCategory* node, const QString& path,
                                         QStringList& paths)
 {
-    if (!node->isListed())
-        paths.append(path);
-    for (const VQItemCategory* child : node->children())
-        collectImplied(child, VQLAArchivePath::join(path, child->name()), paths);
+    for (const VQItemCategory* child : node->children()) {
+        // Listed entries without anything below them are most of a tree: no path for them.
+        if (child->isListed() && child->children().isEmpty())
+            continue;
+        const QString childPath = VQLAArchivePath::join(path, child->name());
+        if (!child->isListed())
+            paths.append(childPath);
+        collectImplied(child, childPath, paths);
+    }
 }
 
 void VQFileCategoryTree::dumpTree()

@@ -1,5 +1,6 @@
 #include "VQLAArchiveFileItem.h"
 
+#include "VQDispatch.h"
 #include "VQLAArchiveListing.h"
 #include "VQLAArchivePath.h"
 
@@ -67,12 +68,18 @@ void VQLAArchiveFileItem::setupRootFileAttributes(const QVariantMap& fileAttribu
     auto listing = std::make_shared<const VQLAArchiveListing>(
         fileAttributes.value(TempShortPath).toStringList(),
         fileAttributes.value(TempFileEntries).value<VQLAEntryRecords>());
+    VQLAArchiveListingPtr replaced;
     {
         Registry& shared = registry();
         QMutexLocker lock(&shared.mutex);
+        replaced = shared.archiveInfos.value(archivePath);
         shared.archiveInfos.insert(archivePath, listing);
         shared.latest = std::move(listing);
     }
+    // A listing replaced here may be the last hold on a large one: freeing it is left to
+    // another thread.
+    if (replaced)
+        VQArchiveKit::dispatchGlobal([replaced = std::move(replaced)] {});
     ThreadRoots& roots = threadRoots();
     roots.items = QList<VQLAArchiveFileItemPtr>();
     roots.last.reset();

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMetaType>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -25,8 +24,6 @@ class VQLAArchiveListing;
 class VQLAArchiveFileItem;
 
 using VQLAArchiveFileItemPtr = std::shared_ptr<VQLAArchiveFileItem>;
-
-Q_DECLARE_METATYPE(VQLAEntryRecords)
 
 class VQLAArchiveFileItem : public std::enable_shared_from_this<VQLAArchiveFileItem>
 {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -70,3 +71,5 @@ private:
     /// Names that are not the path's own text, and link targets; few in most archives.
     QHash<qsizetype, Extra> m_extras;
 };
+
+Q_DECLARE_METATYPE(VQLAEntryRecords)
