@@ -19,6 +19,15 @@ Q_LOGGING_CATEGORY(lcSelection, "vqarchivekit.preview.selection", QtInfoMsg)
 
 } // namespace
 
+qint32 VQLAPreviewWrapper::passResult(qint32 engineResult) const
+{
+    if (m_pass.stopAnswered)
+        return VQEngineError::Stopped;
+    if (engineResult == VQEngineError::UnsafePath && m_pass.firstWasRefusedName)
+        return m_pass.firstAcceptedError;
+    return engineResult;
+}
+
 bool VQLAPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)
 {
     if (!engine || engine != m_pass.engine)

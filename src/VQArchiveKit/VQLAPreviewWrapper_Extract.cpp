@@ -87,6 +87,19 @@ void VQLAPreviewWrapper::runExtraction(const QString& path,
         deliverExtract(compeletion, cache, true, false);
 }
 
+bool VQLAPreviewWrapper::isChosen(const QString& path) const
+{
+    if (m_pass.selectEverything)
+        return true;
+    QStringView candidate = path;
+    while (!candidate.isEmpty()) {
+        if (m_pass.chosenPaths.contains(candidate))
+            return true;
+        candidate = VQLAArchivePath::parentPath(candidate);
+    }
+    return false;
+}
+
 void VQLAPreviewWrapper::deliverExtract(VQLAPreviewExtractBlock compeletion, const QString& path,
                                         bool success, bool stopped)
 {

@@ -4,7 +4,6 @@
 
 #include "VQDispatch.h"
 #include "VQFileCategoryTree.h"
-#include "VQLAArchivePath.h"
 #include "engine/VQEngineError.h"
 #include "engine/VQEnginePaths.h"
 #include "engine/VQEngineUnpacker.h"
@@ -163,28 +162,6 @@ QString VQLAPreviewWrapper::shortInfoLineForEntryWithDictionary(const VQEngineEn
     const QString name =
         encoding != 0 ? record.fileName->stringWithEncoding(encoding) : record.fileName->string();
     return VQEnginePaths::sanitize(name, false).path;
-}
-
-bool VQLAPreviewWrapper::isChosen(const QString& path) const
-{
-    if (m_pass.selectEverything)
-        return true;
-    QStringView candidate = path;
-    while (!candidate.isEmpty()) {
-        if (m_pass.chosenPaths.contains(candidate))
-            return true;
-        candidate = VQLAArchivePath::parentPath(candidate);
-    }
-    return false;
-}
-
-qint32 VQLAPreviewWrapper::passResult(qint32 engineResult) const
-{
-    if (m_pass.stopAnswered)
-        return VQEngineError::Stopped;
-    if (engineResult == VQEngineError::UnsafePath && m_pass.firstWasRefusedName)
-        return m_pass.firstAcceptedError;
-    return engineResult;
 }
 
 void VQLAPreviewWrapper::deliverList(VQLAPreviewListBlock compeletion,
