@@ -1,0 +1,111 @@
+// Extraction of chosen entries into the archive's cache folder.
+#include "VQLAPreviewWrapper.h"
+
+#include "VQDispatch.h"
+#include "VQFileControl.h"
+#include "VQLAArchivePath.h"
+#include "engine/VQEngineError.h"
+#include "engine/VQEngineUnpacker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtDebug>
+
+void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
+                                                const QList<VQLAArchiveFileItemPtr>& fileItems,
+                                                VQLAPreviewProgressBlock progressBlock,
+                                                VQLAPreviewExtractBlock compeletion)
+{
+    auto self = sharedPreviewWrapper();
+    const quint64 ticket = ++m_extractCalls;
+    m_isStopExtract = false;
+    VQArchiveKit::dispatchGlobal([self, path, fileItems, progressBlock, compeletion, ticket] {
+        self->setCurrentProgressBlock(progressBlock);
+        self->runExtraction(path, fileItems, compeletion, ticket);
+    });
+}
+
+void VQLAPreviewWrapper::runExtraction(const QString& path,
+                                       const QList<VQLAArchiveFileItemPtr>& items,
+                                       VQLAPreviewExtractBlock compeletion, quint64 ticket)
+{
+    QMutexLocker run(&m_runMutex);
+    const std::shared_ptr<VQEngineUnpacker> listed = previewUnpacker();
+    if (!listed || listed->numberOfParsedEntries() == 0) {
+        qInfo() << "[previewUnpacker == nil or it's not properly parsed] Please call "
+                   "loadPreviewArchiveItems first and parse";
+        deliverExtract(compeletion, QString(), false, false);
+        return;
+    }
+    setSelectedFileItems(items);
+
+    const QString cache = cacheFolderPath(path);
+    const QString temporary = VQFileControl::sharedInstance().tempFilePath();
+    if (temporary.isEmpty() || !QDir::isAbsolutePath(temporary)) {
+        // Without the private temporary folder there is no safe place to extract to.
+        deliverExtract(compeletion, QString(), false, false);
+        return;
+    }
+    if (!VQFileControl::sharedInstance().checkFilePathExist(cache))
+        QDir().mkpath(cache);
+    setTempPath(cache);
+
+    std::shared_ptr<VQEngineUnpacker> engine = listed->unpackerOnSameArchive();
+    setSelectedExtractUnpacker(engine);
+    const qint32 parsed = engine->parse();
+    qInfo().noquote() << QStringLiteral("Parse Error: %1").arg(parsed);
+    configureEngine(*engine, cache);
+
+    m_pass = Pass();
+    m_pass.engine = engine.get();
+    m_pass.selecting = true;
+    m_pass.ticket = ticket;
+    // A compressed stream is not walked by the parse; the listing has counted its
+    // entries, so the selection by path holds for it too.
+    m_pass.selectEverything =
+        qMax(engine->numberOfParsedEntries(), listed->numberOfParsedEntries()) <= 0;
+    m_pass.chosen = items;
+    for (const VQLAArchiveFileItemPtr& item : items) {
+        if (!item)
+            continue;
+        const QString chosen = item->fullPath();
+        // A path that could lead out of the cache chooses nothing.
+        if (VQLAArchivePath::isContained(chosen))
+            m_pass.chosenTexts.append(chosen);
+    }
+    for (const QString& chosen : std::as_const(m_pass.chosenTexts))
+        m_pass.chosenPaths.insert(chosen);
+
+    const qint32 result = passResult(engine->extract());
+    const bool stopped = ticket <= m_extractStoppedUpTo;
+    m_pass = Pass();
+    if (stopped)
+        deliverExtract(compeletion, QString(), false, true);
+    else if (result != VQEngineError::None)
+        deliverExtract(compeletion, QString(), false, false);
+    else
+        deliverExtract(compeletion, cache, true, false);
+}
+
+bool VQLAPreviewWrapper::isChosen(const QString& path) const
+{
+    if (m_pass.selectEverything)
+        return true;
+    QStringView candidate = path;
+    while (!candidate.isEmpty()) {
+        if (m_pass.chosenPaths.contains(candidate))
+            return true;
+        candidate = VQLAArchivePath::parentPath(candidate);
+    }
+    return false;
+}
+
+void VQLAPreviewWrapper::deliverExtract(VQLAPreviewExtractBlock compeletion, const QString& path,
+                                        bool success, bool stopped)
+{
+    auto self = sharedPreviewWrapper();
+    safe_dispatch_async_main([self, compeletion, path, success, stopped] {
+        if (compeletion)
+            compeletion(path, success, stopped);
+    });
+}
