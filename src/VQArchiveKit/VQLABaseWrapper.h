@@ -21,7 +21,15 @@ public:
     VQLABaseWrapper& operator=(const VQLABaseWrapper&) = delete;
 
     bool isStop() const { return m_isStop; }
-    void setIsStop(bool value) { m_isStop = value; }
+    /// The caller's stop request (cancel); also clears a stop the library set itself.
+    void setIsStop(bool value)
+    {
+        m_isStop = value;
+        m_stopRequested = value;
+    }
+    /// Whether the caller asked for the stop in effect (rather than the library after a
+    /// wrong password or a refused question).
+    bool isStopRequested() const { return m_stopRequested; }
     bool isCancel() const { return m_isCancel; }
     void setIsCancel(bool value) { m_isCancel = value; }
     bool isTry() const { return m_isTry; }
@@ -51,8 +59,19 @@ public:
     /// the wrong-password mark, never the cancelled flag.
     void resetPwdStruct(const QString& password);
 
+protected:
+    /// A stop the library sets itself; a retry may clear it with clearLibraryStop().
+    void stopByLibrary() { m_isStop = true; }
+    /// Clears a stop that the library set, keeping one the caller asked for.
+    void clearLibraryStop()
+    {
+        if (!m_stopRequested)
+            m_isStop = false;
+    }
+
 private:
     std::atomic<bool> m_isStop{false};
+    std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_isCancel{false};
     std::atomic<bool> m_isTry{false};
     std::atomic<bool> m_showContinueAlert{false};

@@ -3,16 +3,21 @@
 // exactly one completion comes back, on the main thread.
 #pragma once
 
+#include "VQEncodingModel.h"
 #include "VQLABaseWrapper.h"
 #include "VQLAWrapperDelegate.h"
+#include "engine/VQEngineUnpackerDelegate.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
 class QObject;
+class VQEngineString;
 class VQEngineUnpacker;
 class VQLAWrapper;
 
@@ -25,9 +30,11 @@ using VQLAProgressBlock = std::function<void(double fraction, VQLAWrapper* wrapp
 using VQLACompleteBlock = std::function<void(bool success, bool cancelled, const QString& path,
                                              VQLABaseWrapper* wrapper)>;
 
-class VQLAWrapper : public VQLABaseWrapper
+class VQLAWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
 {
 public:
+    using VQEngineUnpackerDelegate::engine;
+
     VQLAWrapper();
     ~VQLAWrapper() override;
 
@@ -80,7 +87,64 @@ public:
 
     std::shared_ptr<VQLAWrapper> sharedWrapper();
 
+    /// The archive's name without its extensions, for the encoding retry's folders:
+    /// "a.7z.001", "a.part2.rar" and "a.zip" give "a", "a.b.zip" gives "a.b".
+    static QString getFileNameFromPath(const QString& path);
+    /// Whether a run left usable output: an existing non-folder, or a folder with any
+    /// item below it whose size (as the file system reports it) is not 0.
+    bool checkValidFolder(const QString& path) const;
+
+    // Retries (saved passwords, other password encodings, entry-name encodings).
+    /// Extracts again with the password in each encoding of getCurrentPossibleEncoding()
+    /// into a new visible folder named after the archive.
+    void tryOtherEncodingUnarchiveEngineFile(const QString& path, const QString& desDir,
+                                             const QString& pwd, VQLAProgressBlock progressBlock,
+                                             VQLACompleteBlock compeleteBlock);
+    /// Candidate password encodings for the system locale's language; the argument is
+    /// not used.
+    static QStringList getCurrentPossibleEncoding(const void* unused = nullptr);
+    /// Shows the entry-name encoding sheet and blocks until it ends; UTF-8 for every
+    /// ending but its OK button. Never call it on the main thread (it answers UTF-8).
+    static quint64 getSelectedEncoding(const VQEngineString& string);
+    /// The encodings that decode the name to sane text, as models, in encodings() order.
+    static QList<VQEncodingModel> getEncodingList(const VQEngineString* string);
+    /// Every entry-name encoding as {"Name": localized name, "Encoding": number}, sorted.
+    static QList<QVariantMap> encodings();
+    /// The entry-name rule shared by both wrappers: `selected` is the wrapper's choice
+    /// (0 while none), updated when the sheet has to be shown. Returns the engine's
+    /// name of the encoding to use.
+    static QString chooseEncodingName(const VQEngineString& string,
+                                      std::atomic<quint64>& selected);
+
+    // Answers to the engine, on the engine's thread.
+    bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
+    bool engineShouldStopParsing(VQEngineUnpacker* engine) override;
+    bool engine(VQEngineUnpacker* engine, const VQEngineEntry& shouldExtractEntry,
+                const QString& to) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,
+                qint64 fileProgress, qint64 of, qint64 totalProgress, qint64 totalOf) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& estimatedProgressForEntry,
+                double fileProgress, double totalProgress) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry, const QString& to,
+                qint32 error) override;
+    QString engineNeedsPassword(VQEngineUnpacker* engine) override;
+    QString engine(VQEngineUnpacker* engine, const VQEngineString& encodingNameForEntryName) override;
+
 private:
+    void runEngine(const QString& path, const QString& desDir, const QString& pwd,
+                   bool unlinkOnSuccess, VQLAArchiveParsedBlock archiveParsedBlock,
+                   VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    void runSavedPasswords(const QString& path, const QString& desDir,
+                           const QStringList& tryPasswords, bool unlinkOnSuccess,
+                           VQLAArchiveParsedBlock archiveParsedBlock,
+                           VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock,
+                           bool firstSuccess, bool firstCancelled, const QString& firstPath);
+    void runOtherEncodings(const QString& path, const QString& desDir, const QString& pwd,
+                           VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    void configureEngine(VQEngineUnpacker& engine, const QString& destination, bool whole);
+    void trashArchiveFiles(const VQEngineUnpacker& engine) const;
+    void deliver(VQLACompleteBlock block, bool success, bool cancelled, const QString& path);
+
     std::atomic<qint32> m_parsedFilesCount{0};
     VQLAWrapperDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;
@@ -95,3 +159,11 @@ private:
 };
 
 using VQLAWrapperPtr = std::shared_ptr<VQLAWrapper>;
+
+/// Orders two entries of VQLAWrapper::encodings() by "Name": letter case ignored,
+/// embedded numbers by value. The context is not used. Negative, 0 or positive.
+int encoding_sort(const QVariantMap& first, const QVariantMap& second, void* context);
+
+/// false when the text holds a high surrogate without a low one after it, or a low
+/// surrogate without a high one before it.
+bool SanityCheckString(const QString& text);

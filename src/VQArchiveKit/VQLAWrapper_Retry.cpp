@@ -1,0 +1,144 @@
+// Second attempts of an extraction: the saved passwords of the password book, and a
+// wrong password tried again in the character sets of the system's language.
+#include "VQLAWrapper.h"
+
+#include "VQDispatch.h"
+#include "VQFileControl.h"
+#include "engine/VQEngineUnpacker.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSemaphore>
+#include <QtDebug>
+
+#include <sys/time.h>
+
+namespace {
+
+// Results of the engine's parse after which a candidate encoding is worth extracting.
+bool parseGoesOn(qint32 result)
+{
+    return result == 0 || result == 1 || result == 2 || result == 6;
+}
+
+struct SavedPasswordRun
+{
+    QSemaphore finished;
+    std::atomic<bool> done{false};
+};
+
+} // namespace
+
+QStringList VQLAWrapper::getCurrentPossibleEncoding(const void*)
+{
+    // The system locale's language, not the interface language the user picked.
+    const QString language = QLocale::languageToCode(QLocale::system().language()).toLower();
+    if (language == QLatin1String("zh"))
+        return {"gb18030", "GB2312", "US-ASCII", "HZ-GB-2312", "ISO-2022-CN",
+                "x-euc-tw", "Big5",  "utf-16"};
+    if (language == QLatin1String("ko"))
+        return {"EUC-KR", "ISO-2022-KR", "US-ASCII", "utf-16"};
+    if (language == QLatin1String("ru"))
+        return {"KOI8-R", "US-ASCII", "utf-16"};
+    if (language == QLatin1String("ja"))
+        return {"Shift_JIS", "EUC-JP", "ISO-2022-JP", "US-ASCII", "utf-16"};
+    return {"US-ASCII", "UTF-8", "utf-16"};
+}
+
+void VQLAWrapper::runSavedPasswords(const QString& path, const QString& desDir,
+                                    const QStringList& tryPasswords, bool unlinkOnSuccess,
+                                    VQLAArchiveParsedBlock archiveParsedBlock,
+                                    VQLAProgressBlock progressBlock,
+                                    VQLACompleteBlock compeleteBlock, bool firstSuccess,
+                                    bool firstCancelled, const QString& firstPath)
+{
+    auto self = sharedWrapper();
+    VQLibArchivePasswordPtr record = std::make_shared<VQLibArchivePassword>();
+    setInputPwdStruct(record);
+    for (const QString& password : tryPasswords) {
+        record->setIsCheckedPassword(true);
+        record->setPassword(password);
+        auto run = std::make_shared<SavedPasswordRun>();
+        unarchiveFile(path, desDir, password, unlinkOnSuccess, archiveParsedBlock, progressBlock,
+                      [self, run, compeleteBlock](bool success, bool cancelled,
+                                                  const QString& result, VQLABaseWrapper*) {
+                          // On the main thread.
+                          if (success && self->checkValidFolder(result)) {
+                              run->done = true;
+                              if (compeleteBlock)
+                                  compeleteBlock(success, cancelled, result, self.get());
+                          }
+                          run->finished.release();
+                      });
+        run->finished.acquire();
+        if (run->done)
+            return;
+    }
+    deliver(compeleteBlock, firstSuccess, firstCancelled, firstPath);
+}
+
+void VQLAWrapper::tryOtherEncodingUnarchiveEngineFile(const QString& path, const QString& desDir,
+                                                      const QString& pwd,
+                                                      VQLAProgressBlock progressBlock,
+                                                      VQLACompleteBlock compeleteBlock)
+{
+    auto self = sharedWrapper();
+    safe_dispatch_async_global(
+        [=] { self->runOtherEncodings(path, desDir, pwd, progressBlock, compeleteBlock); });
+}
+
+void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir,
+                                    const QString& pwd, VQLAProgressBlock progressBlock,
+                                    VQLACompleteBlock compeleteBlock)
+{
+    VQFileControl& files = VQFileControl::sharedInstance();
+    const QStringList candidates = getCurrentPossibleEncoding();
+    resetPwdStruct(pwd);
+    for (const QString& candidate : candidates) {
+        // The caller's cancel ends the retry; a wrong password of the previous candidate
+        // must not stop this one before it starts.
+        if (isStopRequested())
+            break;
+        clearLibraryStop();
+        if (const VQLibArchivePasswordPtr record = inputPwdStruct())
+            record->setPwdFailedBreak(false);
+
+        setCurrentTryOtherEncoding(candidate);
+        // A folder this run makes (never one that was there): the only one it may delete.
+        const QString target =
+            files.createUniqueFolder(desDir + QLatin1Char('/') + getFileNameFromPath(path));
+        if (target.isNull())
+            continue;
+        setObjectProgressBlock(progressBlock);
+        std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
+        setUnpacker(engine);
+        if (!engine) {
+            files.deleteFile(target);
+            deliver(compeleteBlock, false, false, QString());
+            return;
+        }
+        configureEngine(*engine, target, false);
+
+        setParseError(engine->parse());
+        if (!parseGoesOn(parseError())) {
+            files.deleteFile(target);
+            qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
+            continue;
+        }
+        setExtractError(engine->extract());
+        if (extractError() != 0) {
+            files.deleteFile(target);
+            qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
+            continue;
+        }
+        qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
+        if (!files.checkIsEmptyDir(target)) {
+            ::utimes(QFile::encodeName(target).constData(), nullptr); // dated now
+            deliver(compeleteBlock, true, false, target);
+            return;
+        }
+        files.deleteFile(target); // the engine wrote nothing
+        break;
+    }
+    deliver(compeleteBlock, false, false, QString());
+}

@@ -1,0 +1,30 @@
+// Rules that keep archive content inside the destination: entry names made safe, the
+// links an archive may create, and the names that mark resource forks.
+#pragma once
+
+#include <QString>
+
+class VQEnginePaths
+{
+public:
+    struct Sanitized
+    {
+        /// "/"-separated, relative; empty for a refused name or the destination itself.
+        QString path;
+        /// The name climbs out of the destination with a ".." component.
+        bool unsafe = false;
+    };
+
+    /// Strips leading "/", a drive letter and "." components, refuses any "..".
+    /// backslashSeparators reads "\" as a folder separator (archives made on Windows).
+    static Sanitized sanitize(const QString& name, bool backslashSeparators);
+
+    /// Whether a symbolic link at linkPath (relative to root) with this target ends up
+    /// inside root when followed, links already on disk included. Absolute targets and
+    /// targets through more than 40 links never do. root must be a real path.
+    static bool linkStaysInside(const QString& root, const QString& linkPath,
+                                const QString& target);
+
+    /// "__MACOSX/..." trees and "._name" AppleDouble files.
+    static bool isResourceFork(const QString& sanitizedPath);
+};

@@ -1,0 +1,287 @@
+// The extraction pass: every entry the delegate accepts goes through the disk writer,
+// with progress, stop queries, per-entry results and the enclosing-folder layout.
+#include "VQEngineUnpacker_p.h"
+
+#include "VQEngineEncodings.h"
+
+#include "VQArchiveKit/VQFileControl.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace {
+
+// How often a long entry's data stops to ask whether to go on.
+constexpr qint64 kStopQueryBytes = 4 * 1024 * 1024;
+// Progress reports per pass, at most (and no more often than every 256 KB).
+constexpr qint64 kReportsPerPass = 1000;
+constexpr qint64 kMinReportBytes = 256 * 1024;
+
+void setTimes(const QString& path, qint64 seconds)
+{
+    struct timeval times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    ::lutimes(QFile::encodeName(path).constData(), times);
+}
+
+} // namespace
+
+bool VQEngineUnpacker::shouldStopExtraction()
+{
+    return m_delegate && m_delegate->engineShouldStopExtraction(this);
+}
+
+qint32 VQEngineUnpacker::extract()
+{
+    m_extractedCount = 0;
+    m_consumed.clear();
+    if (m_archive->volumes.missingVolume)
+        return VQEngineError::Input;
+    ensureRarFacts();
+    if (m_encryptionUnsupported)
+        return VQEngineError::EncryptionUnsupported;
+
+    Pass pass(m_archive->volumes.files);
+    const qint32 opened = pass.reader.open();
+    if (opened != VQEngineError::None)
+        return inSet(opened);
+    pass.reader.setPassphraseProvider([this, &pass] { return passphrase(pass); });
+    pass.totalSize = m_parseComplete ? m_parsedSize.load() : 0;
+    const qint64 unit = pass.totalSize > 0 ? pass.totalSize : pass.reader.totalBytes();
+    pass.step = qMax(kMinReportBytes, unit / kReportsPerPass);
+    pass.writeRoot = m_destination;
+    if (m_enclosing && !m_destination.isEmpty()) {
+        pass.staging = m_destination + QStringLiteral("/.VQEngine-") +
+            QUuid::createUuid().toString(QUuid::WithoutBraces);
+        pass.writeRoot = pass.staging;
+    }
+
+    const qint32 result = runExtraction(pass);
+    if (pass.writer) {
+        pass.writer->close();
+        finishLayout(pass);
+    }
+    m_consumed = pass.reader.consumedVolumes();
+    return result;
+}
+
+qint32 VQEngineUnpacker::runExtraction(Pass& pass)
+{
+    qint32 passError = VQEngineError::None;
+    bool stopped = false;
+    bool complete = false;
+    for (;;) {
+        if (shouldStopExtraction()) {
+            stopped = true;
+            break;
+        }
+        // The index is that of the header being read: a password asked for while
+        // libarchive reads it belongs to this entry.
+        pass.entryIndex = pass.seen;
+        archive_entry* entry = nullptr;
+        bool end = false;
+        bool fatal = false;
+        const qint32 header = pass.reader.nextHeader(&entry, &end, &fatal);
+        if (end) {
+            complete = true;
+            break;
+        }
+        if (header != VQEngineError::None) {
+            if (fatal) {
+                passError = inSet(header);
+                break;
+            }
+            if (pass.firstError == VQEngineError::None)
+                pass.firstError = inSet(header);
+            continue;
+        }
+        if (pass.seen == 0)
+            pass.backslashSeparators = pass.reader.isWindowsFormat();
+        ++pass.seen;
+        if (archive_entry_is_encrypted(entry) && pass.reader.isUndecryptableFormat()) {
+            // One clear ending, and no question about "continuing" on every entry.
+            m_encryptionUnsupported = true;
+            passError = VQEngineError::EncryptionUnsupported;
+            break;
+        }
+
+        VQEngineEntry record;
+        makeRecord(pass, entry, record);
+        if (archive_entry_size_is_set(entry))
+            pass.seenSize += archive_entry_size(entry);
+        if (record.path.isEmpty() && !record.isUnsafe && !record.name().isEmpty())
+            continue; // "." or "/": the destination itself
+        const QString target =
+            QDir::cleanPath(pass.writeRoot + QLatin1Char('/') +
+                            (record.path.isEmpty() ? record.name() : record.path));
+        qint32 error = VQEngineError::None;
+        if (record.isUnsafe) {
+            error = VQEngineError::UnsafePath;
+        } else if (record.path.isEmpty()) {
+            error = VQEngineError::Damaged; // an entry without a name
+        } else {
+            if (m_delegate && !m_delegate->engine(this, record, target))
+                continue;
+            error = extractEntry(pass, entry, record);
+            if (error == VQEngineDiskWriter::Skipped)
+                continue;
+            if (error == VQEngineError::Stopped) {
+                stopped = true; // asked in the middle of a long entry
+                break;
+            }
+        }
+        if (error == VQEngineError::None)
+            ++m_extractedCount;
+        else if (pass.firstError == VQEngineError::None)
+            pass.firstError = error;
+        if (m_delegate)
+            m_delegate->engine(this, record, target, error);
+        if (error == VQEngineError::OutOfMemory) {
+            passError = error;
+            break;
+        }
+    }
+
+    if (pass.reported || m_extractedCount > 0) {
+        VQEngineEntry last;
+        reportProgress(pass, last, 0, true);
+    }
+    if (complete && !m_parseComplete) {
+        // A stream has now been read to its end: its entries are known.
+        m_parsedCount = pass.seen;
+        m_parsedSize = pass.seenSize;
+        m_parseComplete = true;
+    }
+    if (passError != VQEngineError::None)
+        return passError;
+    if (stopped)
+        return pass.firstError != VQEngineError::None ? pass.firstError : VQEngineError::Stopped;
+    return pass.firstError;
+}
+
+qint32 VQEngineUnpacker::extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record)
+{
+    if (!pass.writer) {
+        if (pass.writeRoot.isEmpty())
+            return VQEngineError::Output; // nowhere to write
+        VQEngineDiskWriter::Options options;
+        options.restoreTimes = m_metadata;
+        options.restorePermissions = m_permissions;
+        options.overwriteExisting = m_overwrite;
+        options.renameExisting = m_rename;
+        options.skipExisting = m_skip;
+        pass.writer = std::make_unique<VQEngineDiskWriter>(options);
+        const qint32 opened = pass.writer->open(pass.writeRoot);
+        if (opened != VQEngineError::None) {
+            pass.writer.reset();
+            return opened;
+        }
+    }
+    QString relative = record.path;
+    const qint32 begun = pass.writer->begin(entry, record, &relative);
+    if (begun != VQEngineError::None)
+        return begun;
+    qint32 error = VQEngineError::None;
+    if (!record.directory() && !record.isSymlink)
+        error = copyData(pass, record);
+    const qint32 finished = pass.writer->finish(error == VQEngineError::None);
+    return error != VQEngineError::None ? error : finished;
+}
+
+qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
+{
+    archive* reader = pass.reader.handle();
+    qint64 end = 0;
+    qint64 entryDone = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(reader, &block, &size, &offset);
+        if (r == ARCHIVE_EOF)
+            break;
+        // A checksum that does not match is only a warning to libarchive (zip).
+        if (r < ARCHIVE_OK)
+            return inSet(pass.reader.errorFor(r, record.isEncrypted));
+        if (size > 0) {
+            const qint32 written = pass.writer->write(block, size, offset);
+            if (written != VQEngineError::None)
+                return written;
+        }
+        entryDone += qint64(size);
+        end = qMax(end, qint64(offset) + qint64(size));
+        pass.done += qint64(size);
+        reportProgress(pass, record, entryDone, false);
+        pass.sinceStopQuery += qint64(size);
+        if (pass.sinceStopQuery >= kStopQueryBytes) {
+            pass.sinceStopQuery = 0;
+            if (shouldStopExtraction())
+                return VQEngineError::Stopped;
+        }
+    }
+    // Data that ends before the entry's size (a RAR5 volume that is not there reads as
+    // a clean end) would be padded with zeros by the disk writer. Tar entries may end
+    // in a hole, so they are left to libarchive, which reports short tar data itself.
+    const int base = pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK;
+    if (record.size && end < *record.size && base != ARCHIVE_FORMAT_TAR && !record.isHardlink)
+        return m_archive->volumes.isVolumeSet ? VQEngineError::Input : VQEngineError::Truncated;
+    return VQEngineError::None;
+}
+
+void VQEngineUnpacker::reportProgress(Pass& pass, const VQEngineEntry& record, qint64 entryDone,
+                                      bool force)
+{
+    if (!m_delegate)
+        return;
+    const qint64 position = pass.totalSize > 0 ? pass.done : pass.reader.bytesConsumed();
+    if (!force && position - pass.lastReported < pass.step)
+        return;
+    pass.lastReported = position;
+    pass.reported = true;
+    const qint64 entrySize = record.size.value_or(0);
+    if (pass.totalSize > 0) {
+        m_delegate->engine(this, record, entryDone, entrySize, qMin(pass.done, pass.totalSize),
+                           pass.totalSize);
+        return;
+    }
+    const qint64 total = pass.reader.totalBytes();
+    const double fileFraction = entrySize > 0 ? double(entryDone) / double(entrySize) : 0.0;
+    const double totalFraction = total > 0 ? qMin(1.0, double(position) / double(total)) : 0.0;
+    m_delegate->engine(this, record, qMin(1.0, fileFraction), totalFraction);
+}
+
+void VQEngineUnpacker::finishLayout(Pass& pass)
+{
+    if (pass.staging.isEmpty())
+        return;
+    const QStringList items =
+        QDir(pass.staging)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    VQFileControl& files = VQFileControl::sharedInstance();
+    bool moved = true;
+    if (items.size() == 1) {
+        const QString wanted = m_destination + QLatin1Char('/') + items.first();
+        const QString target = files.updateDesFilePathWhenExist(wanted);
+        moved = files.moveItem(pass.staging + QLatin1Char('/') + items.first(), wanted);
+        if (moved && m_resetSoloDate)
+            setTimes(target, QDateTime::currentSecsSinceEpoch());
+    } else if (items.size() > 1) {
+        const QString wanted =
+            m_destination + QLatin1Char('/') + VQEngineVolumes::baseName(m_archive->path);
+        const QString target = files.updateDesFilePathWhenExist(wanted);
+        moved = files.moveItem(pass.staging, wanted);
+        if (moved && m_copyArchiveTime)
+            setTimes(target, QFileInfo(m_archive->path).lastModified().toSecsSinceEpoch());
+    }
+    // A staging folder whose contents could not be moved keeps them.
+    if (moved)
+        files.deleteFile(pass.staging);
+}

@@ -1,0 +1,59 @@
+// State shared by the files of VQEngineUnpacker: the archive that unpackers on the same
+// archive share, and the state of one reading pass.
+#pragma once
+
+#include "VQEngineDiskWriter.h"
+#include "VQEngineNameDetector.h"
+#include "VQEngineRarHeaders.h"
+#include "VQEngineReader.h"
+#include "VQEngineUnpacker.h"
+#include "VQEngineVolumes.h"
+
+#include <QMutex>
+
+#include <memory>
+#include <optional>
+
+struct VQEngineUnpacker::Archive
+{
+    QString path;
+    VQEngineVolumes::Set volumes;
+
+    QMutex mutex; // guards everything below
+    QString password;
+    QString passwordEncoding = QStringLiteral("UTF-8");
+    VQEngineNameDetector detector;
+    /// The detector holds every foreign name of the archive (or as many as it keeps).
+    bool detectorComplete = false;
+    std::optional<VQEngineNameGuess> guess;
+    std::optional<VQEngineRarHeaders::Facts> rar;
+};
+
+struct VQEngineUnpacker::Pass
+{
+    explicit Pass(const QStringList& volumes)
+        : reader(volumes)
+    { }
+
+    VQEngineReader reader;
+    std::unique_ptr<VQEngineDiskWriter> writer;
+    /// Position of the entry being read, and the entry that had the password already.
+    qint32 entryIndex = -1;
+    qint32 passphraseEntry = -2;
+    bool backslashSeparators = false;
+    /// Where entries go: the destination, or a hidden staging folder inside it when an
+    /// enclosing folder may be needed.
+    QString writeRoot;
+    QString staging;
+    // Progress
+    qint64 totalSize = 0;
+    qint64 done = 0;
+    qint64 lastReported = 0;
+    qint64 step = 1;
+    bool reported = false;
+    qint64 sinceStopQuery = 0;
+    // Outcome
+    qint32 firstError = VQEngineError::None;
+    qint32 seen = 0;
+    qint64 seenSize = 0;
+};

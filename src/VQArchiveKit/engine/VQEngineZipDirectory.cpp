@@ -1,0 +1,153 @@
+#include "VQEngineZipDirectory.h"
+
+#include "VQEngineEncodings.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr qint64 kMaxCommentAndRecord = 65535 + 22;
+constexpr quint32 kCentralSignature = 0x02014b50;
+
+quint16 u16(const uchar* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 u32(const uchar* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+quint64 u64(const uchar* p)
+{
+    return quint64(u32(p)) | (quint64(u32(p + 4)) << 32);
+}
+
+struct EndRecord
+{
+    qint64 position = -1; // of the end record in the file
+    quint32 disk = 0;
+    quint32 directoryDisk = 0;
+    quint64 entries = 0;
+    quint64 directorySize = 0;
+    quint64 directoryOffset = 0;
+};
+
+std::optional<EndRecord> findEnd(QFile& file)
+{
+    const qint64 size = file.size();
+    const qint64 tail = qMin(size, kMaxCommentAndRecord + 20);
+    if (tail < 22 || !file.seek(size - tail))
+        return std::nullopt;
+    const QByteArray bytes = file.read(tail);
+    const qsizetype at = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (at < 0 || bytes.size() - at < 22)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    EndRecord end;
+    end.position = size - tail + at;
+    end.disk = u16(p + 4);
+    end.directoryDisk = u16(p + 6);
+    end.entries = u16(p + 10);
+    end.directorySize = u32(p + 12);
+    end.directoryOffset = u32(p + 16);
+    const bool needs64 = end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF ||
+        end.directoryOffset == 0xFFFFFFFF || end.disk == 0xFFFF;
+    if (!needs64)
+        return end;
+
+    // The zip64 locator lies just before the end record.
+    if (at < 20 || u32(p - 20) != 0x07064b50)
+        return std::nullopt;
+    const quint64 recordOffset = u64(p - 20 + 8);
+    if (!file.seek(qint64(recordOffset)))
+        return std::nullopt;
+    const QByteArray record = file.read(56);
+    const auto* r = reinterpret_cast<const uchar*>(record.constData());
+    if (record.size() < 56 || u32(r) != 0x06064b50)
+        return std::nullopt;
+    end.disk = u32(r + 16);
+    end.directoryDisk = u32(r + 20);
+    end.entries = u64(r + 32);
+    end.directorySize = u64(r + 40);
+    end.directoryOffset = u64(r + 48);
+    end.position = qint64(recordOffset);
+    return end;
+}
+
+} // namespace
+
+std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QStringList& volumes,
+                                                                        qsizetype maxForeignBytes)
+{
+    if (volumes.isEmpty())
+        return std::nullopt;
+    QFile file(volumes.last());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<EndRecord> end = findEnd(file);
+    // A directory that starts in an earlier volume is left to libarchive.
+    if (!end || end->directoryDisk != end->disk || end->directorySize > (1u << 30) ||
+        end->entries > end->directorySize / 46 + 1)
+        return std::nullopt;
+
+    QByteArray directory;
+    for (const qint64 start :
+         {qint64(end->directoryOffset), end->position - qint64(end->directorySize)}) {
+        if (start < 0 || !file.seek(start))
+            continue;
+        directory = file.read(qint64(end->directorySize));
+        if (directory.size() == qsizetype(end->directorySize) &&
+            (directory.isEmpty() ||
+             u32(reinterpret_cast<const uchar*>(directory.constData())) == kCentralSignature))
+            break;
+        directory.clear();
+    }
+    if (directory.isEmpty() && end->entries != 0)
+        return std::nullopt;
+
+    Summary summary;
+    qsizetype foreignBytes = 0;
+    const auto* p = reinterpret_cast<const uchar*>(directory.constData());
+    const auto* limit = p + directory.size();
+    for (quint64 i = 0; i < end->entries; ++i) {
+        if (limit - p < 46 || u32(p) != kCentralSignature)
+            return std::nullopt;
+        const quint16 flags = u16(p + 8);
+        quint64 size = u32(p + 24);
+        const quint16 nameLength = u16(p + 28);
+        const quint16 extraLength = u16(p + 30);
+        const quint16 commentLength = u16(p + 32);
+        const auto* name = p + 46;
+        const auto* extra = name + nameLength;
+        const auto* next = extra + extraLength + commentLength;
+        if (next > limit)
+            return std::nullopt;
+
+        bool unicodePath = false;
+        for (const auto* field = extra; field + 4 <= extra + extraLength;) {
+            const quint16 id = u16(field);
+            const quint16 length = u16(field + 2);
+            const auto* data = field + 4;
+            if (data + length > extra + extraLength)
+                break;
+            if (id == 0x0001 && u32(p + 24) == 0xFFFFFFFF && length >= 8)
+                size = u64(data);
+            if (id == 0x7075)
+                unicodePath = true;
+            field = data + length;
+        }
+
+        summary.count++;
+        summary.totalSize += qint64(size);
+        const QByteArray rawName(reinterpret_cast<const char*>(name), nameLength);
+        if (!(flags & 0x0800) && !unicodePath && foreignBytes < maxForeignBytes &&
+            !VQEngineEncodings::isValidUtf8(rawName)) {
+            summary.foreignNames.append(rawName);
+            foreignBytes += rawName.size() + 1;
+        }
+        p = next;
+    }
+    return summary;
+}
