@@ -8,6 +8,7 @@
 #include "VQLocalFileItem.h"
 
 #include <QIcon>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -15,12 +16,13 @@
 class VQFile
 {
 public:
+    VQFile() = default;
     VQFile(VQFileActionStatus status, VQLocalFileItem fileObject)
         : actionStatus(status)
         , fileObject(std::move(fileObject))
     { }
 
-    VQFileActionStatus actionStatus;
+    VQFileActionStatus actionStatus = VQFileActionStatus::new_;
     VQLocalFileItem fileObject;
     std::optional<TmpArchiveFileObject> tmpArchiveObject;
     /// 0.0 to 1.0; negative on a compressing row: no measurable progress.
@@ -38,3 +40,5 @@ public:
     /// a row of a file. State, progress and texts never count.
     bool operator==(const VQFile& other) const;
 };
+
+Q_DECLARE_METATYPE(VQFile)

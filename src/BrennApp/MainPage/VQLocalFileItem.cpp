@@ -1,5 +1,6 @@
 #include "VQLocalFileItem.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHashFunctions>
 
@@ -14,7 +15,7 @@ std::optional<VQLocalFileItem> VQLocalFileItem::fromPath(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    const QFileInfo info(path);
+    const QFileInfo info(QDir::cleanPath(path));
     if (!info.exists() || !info.isReadable())
         return std::nullopt;
     VQLocalFileItem item;

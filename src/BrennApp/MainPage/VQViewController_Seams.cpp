@@ -9,7 +9,7 @@ void VQViewController::compressFiles(const QList<VQFile>& files)
     QVariantList paths;
     for (const VQFile& file : files)
         paths.append(file.fileObject.path());
-    emit laterStepRequested(QStringLiteral("compressFiles"), {paths});
+    emit laterStepRequested(QStringLiteral("compressFiles"), QVariantList{QVariant(paths)});
 }
 
 void VQViewController::processPendingFinderRequest()
@@ -22,7 +22,8 @@ void VQViewController::handleFinderRequest(const QList<QUrl>& urls, int action)
     QVariantList list;
     for (const QUrl& url : urls)
         list.append(url);
-    emit laterStepRequested(QStringLiteral("handleFinderRequest"), {list, action});
+    emit laterStepRequested(QStringLiteral("handleFinderRequest"),
+                            QVariantList{QVariant(list), action});
 }
 
 void VQViewController::revealExtractionResult(const QString& resultPath)
