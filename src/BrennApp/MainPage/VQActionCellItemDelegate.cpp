@@ -14,9 +14,16 @@ VQActionCellItemDelegate::VQActionCellItemDelegate(VQFileListModel* model,
     , m_cell(new VQActionCell)
 {
     m_cell->setDelegate(cellDelegate);
-    // Never shown: it is rendered into the table and hit-tested there.
+    // Never on screen: it is rendered into the table and hit-tested there. "Shown" all
+    // the same, so that the style animates its busy bars.
     m_cell->setAttribute(Qt::WA_DontShowOnScreen);
-    connect(this, &QObject::destroyed, m_cell, &QObject::deleteLater);
+    m_cell->setAttribute(Qt::WA_QuitOnClose, false);
+    m_cell->show();
+}
+
+VQActionCellItemDelegate::~VQActionCellItemDelegate()
+{
+    delete m_cell;
 }
 
 VQActionCell* VQActionCellItemDelegate::cellFor(int row, const QSize& size) const

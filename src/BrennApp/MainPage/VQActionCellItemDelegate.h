@@ -16,6 +16,7 @@ class VQActionCellItemDelegate : public QStyledItemDelegate
 public:
     VQActionCellItemDelegate(VQFileListModel* model, VQActionCellDelegate* cellDelegate,
                              QObject* parent = nullptr);
+    ~VQActionCellItemDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 VQFileListViewController::VQFileListViewController(QWidget* parent)
@@ -82,6 +83,16 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this,
             &VQFileListViewController::updateDropTarget);
     updateDropTarget();
+
+    m_busyTimer = new QTimer(this);
+    m_busyTimer->setInterval(50);
+    connect(m_busyTimer, &QTimer::timeout, this, &VQFileListViewController::repaintBusyRows);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, &VQFileListViewController::updateBusyTimer);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &VQFileListViewController::updateBusyTimer);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            &VQFileListViewController::updateBusyTimer);
 }
 
 VQFileListViewController::~VQFileListViewController() = default;
@@ -224,19 +235,20 @@ void VQFileListViewController::selectRows(const QList<int>& rows)
     }
 }
 
-void VQFileListViewController::cancelOperationsOfRow(const VQFile& row)
+bool VQFileListViewController::cancelOperationsOfRow(const VQFile& row)
 {
     VQViewController* main = mainViewController();
     if (!main)
-        return;
+        return false;
     for (const VQAsyncOperationPtr& operation :
          main->operationQueueManager()->actionQueue()->operations()) {
         auto extraction = std::dynamic_pointer_cast<VQAsyncExtractionOperation>(operation);
         if (extraction && extraction->vqFile() == row) {
             extraction->cancel();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void VQFileListViewController::removeFiles(const QList<VQFile>& toRemove)
@@ -250,43 +262,21 @@ void VQFileListViewController::removeFiles(const QList<VQFile>& toRemove)
     std::sort(rows.begin(), rows.end(), std::greater<int>());
 
     bool metCompressing = false;
-    VQViewController* main = mainViewController();
     for (int row : std::as_const(rows)) {
         const VQFile file = files().at(row);
-        switch (file.actionStatus) {
-        case VQFileActionStatus::compressing:
+        if (file.actionStatus == VQFileActionStatus::compressing) {
             metCompressing = true;
             continue;
-        case VQFileActionStatus::extracting: {
-            bool found = false;
-            if (main) {
-                for (const VQAsyncOperationPtr& operation :
-                     main->operationQueueManager()->actionQueue()->operations()) {
-                    auto extraction =
-                        std::dynamic_pointer_cast<VQAsyncExtractionOperation>(operation);
-                    if (extraction && extraction->vqFile() == file) {
-                        extraction->cancel();
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found)
-                goto done; // the rest stays, without a message
-            break;
         }
-        case VQFileActionStatus::pending:
-        case VQFileActionStatus::extractionParsing:
-            // A row that goes away takes its waiting or starting task with it: nothing
-            // may ask about, or trash, an archive the user no longer sees.
-            cancelOperationsOfRow(file);
+        const bool found = cancelOperationsOfRow(file);
+        // An extracting row whose task is not found any more (cancelled, its report on
+        // the way) ends the removal: it and the rows not handled yet stay.
+        if (file.actionStatus == VQFileActionStatus::extracting && !found)
             break;
-        default:
-            break;
-        }
+        // Waiting and starting tasks go with their rows too: nothing may ask about, or
+        // trash, an archive the user no longer sees.
         m_model->removeFileAt(row);
     }
-done:
     if (metCompressing) {
         showMessageHUD(this, localized("HUD.message.CompressingCanNotRemove"), HudType::Warning,
                        true);
@@ -302,6 +292,31 @@ void VQFileListViewController::updateDropTarget()
         QRect frame(QPoint(), size);
         frame.moveCenter(m_tableView->viewport()->rect().center());
         m_dropTarget->setGeometry(frame);
+    }
+}
+
+namespace {
+bool isBusy(const VQFile& file)
+{
+    return file.actionStatus == VQFileActionStatus::extractionParsing ||
+        (file.actionStatus == VQFileActionStatus::compressing && file.progress < 0);
+}
+} // namespace
+
+void VQFileListViewController::updateBusyTimer()
+{
+    const bool busy = std::any_of(files().cbegin(), files().cend(), isBusy);
+    if (busy && !m_busyTimer->isActive())
+        m_busyTimer->start();
+    else if (!busy)
+        m_busyTimer->stop();
+}
+
+void VQFileListViewController::repaintBusyRows()
+{
+    for (qsizetype row = 0; row < files().size(); ++row) {
+        if (isBusy(files().at(row)))
+            m_tableView->update(m_model->index(int(row), VQFileListModel::ActionsColumn));
     }
 }
 

@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class VQActionCellItemDelegate;
 class VQDropTargeButton;
 class VQFileListModel;
@@ -111,10 +112,14 @@ private:
     QList<int> addURLs(const QList<QUrl>& urls, bool forFinderRequest);
     void handOn(const QList<QUrl>& urls);
     void selectRows(const QList<int>& rows);
-    void cancelOperationsOfRow(const VQFile& row);
+    /// Cancels the extraction of the row, if one is queued or running; true when found.
+    bool cancelOperationsOfRow(const VQFile& row);
     void showQuickLook();
     void setUpContextMenu();
     void updateDropTarget();
+    /// Keeps the busy bars of reading and unmeasured rows moving.
+    void updateBusyTimer();
+    void repaintBusyRows();
 
     VQFileTableView* m_tableView = nullptr;
     VQFileListModel* m_model = nullptr;
@@ -125,6 +130,7 @@ private:
     QAction* m_contextualMenuRemoveFromList = nullptr;
     QAction* m_contextualMenuDeleteOrignalFile = nullptr;
     VQDropTargeButton* m_dropTarget = nullptr;
+    QTimer* m_busyTimer = nullptr;
     std::optional<VQFile> m_previewItem;
     int m_clickedRow = notFound;
 };

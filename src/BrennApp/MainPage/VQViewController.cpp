@@ -38,7 +38,11 @@ VQViewController::VQViewController(QWidget* parent)
     // (handleFinderRequest), once that channel exists.
 }
 
-VQViewController::~VQViewController() = default;
+VQViewController::~VQViewController()
+{
+    // The tasks are stopped while this controller, their engines' delegate, is whole.
+    delete m_operationQueueManager;
+}
 
 VQFileChooser& VQViewController::openPanel() const
 {
@@ -223,7 +227,8 @@ void VQViewController::hideApplication()
     if (VQSheetQueue::anySheetOpen())
         return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && !window->isMinimized())
+        if (window->isVisible() && !window->isMinimized() &&
+            !window->testAttribute(Qt::WA_DontShowOnScreen))
             window->showMinimized();
     }
 }

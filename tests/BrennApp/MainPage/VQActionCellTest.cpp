@@ -209,6 +209,22 @@ private slots:
         cell.previewArchiveButton()->click(); // no crash, nothing to call
     }
 
+    void busyBarsMoveFromOnePaintToTheNext()
+    {
+        VQFileListViewController list;
+        list.resize(900, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setFiles({MainPageTest::rowFor(m_file, VQFileActionStatus::extractionParsing)});
+        const QRect cellRect =
+            list.tableView()->visualRect(list.model()->index(0, VQFileListModel::ActionsColumn));
+        QTest::qWait(100);
+        const QImage first = list.tableView()->viewport()->grab(cellRect).toImage();
+        QTest::qWait(400);
+        const QImage later = list.tableView()->viewport()->grab(cellRect).toImage();
+        QVERIFY(first != later);
+    }
+
     void theTableTurnsAMouseClickIntoTheCellsAction()
     {
         VQFileListViewController list;

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace MainPageTest;
@@ -438,6 +439,22 @@ private slots:
         const QString tip = nameCell.data(Qt::ToolTipRole).toString();
         QVERIFY(tip.contains(name.toHtmlEscaped()));
         QVERIFY(!tip.contains(name));
+    }
+
+    void closingTheWindowEndsTheApplication()
+    {
+        // The status cell painter is a widget of its own, "shown" off screen: it must not
+        // keep the application alive.
+        list().setFiles({rowFor(file("a.zip"), S::extractionParsing)});
+        QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(50, &window(), [this] { window().close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(20000);
+        qApp->exec();
+        QVERIFY(guard.isActive());
+        QCOMPARE(last.count(), 1);
     }
 
     void pictureOfTheMainWindow()
