@@ -4,7 +4,9 @@
 #include "MainPageTestSupport.h"
 
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQErrorAlert.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
+#include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/AddFileButton.h"
 #include "BrennApp/Kit/CompressButton.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -439,6 +442,32 @@ private slots:
         const QString tip = nameCell.data(Qt::ToolTipRole).toString();
         QVERIFY(tip.contains(name.toHtmlEscaped()));
         QVERIFY(!tip.contains(name));
+    }
+
+    void sheetsOfAWindowComeOneAfterTheOther()
+    {
+        auto* first = new QDialog;
+        first->setParent(&window(), Qt::Dialog);
+        first->setAttribute(Qt::WA_DeleteOnClose);
+        VQSheetQueue::present(&main(), first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->windowModality(), Qt::WindowModal);
+        // An error alert asked for meanwhile waits for its turn.
+        int answered = 0;
+        showSimpleErrorAlert(VQError::extractError, &window(), false,
+                             [&answered](int) { ++answered; });
+        auto alerts = [this] { return alertTexts(&window()); };
+        settle();
+        QVERIFY(alerts().isEmpty());
+        QVERIFY(VQSheetQueue::hasSheet(&main()));
+        QVERIFY(VQSheetQueue::anySheetOpen());
+
+        first->accept();
+        QVERIFY(VQTest::waitUntil([&] { return alerts().size() == 1; }));
+        for (QMessageBox* box : window().findChildren<QMessageBox*>())
+            box->reject(); // Escape
+        QVERIFY(VQTest::waitUntil([&] { return answered == 1; }));
+        QVERIFY(VQTest::waitUntil([&] { return !VQSheetQueue::hasSheet(&window()); }));
     }
 
     void closingTheWindowEndsTheApplication()
