@@ -113,8 +113,7 @@ public:
     /// The entry-name rule shared by both wrappers: `selected` is the wrapper's choice
     /// (0 while none), updated when the sheet has to be shown. Returns the engine's
     /// name of the encoding to use.
-    static QString chooseEncodingName(const VQEngineString& string,
-                                      std::atomic<quint64>& selected);
+    static QString chooseEncodingName(const VQEngineString& string, std::atomic<quint64>& selected);
 
     // Answers to the engine, on the engine's thread.
     bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
@@ -128,7 +127,8 @@ public:
     void engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry, const QString& to,
                 qint32 error) override;
     QString engineNeedsPassword(VQEngineUnpacker* engine) override;
-    QString engine(VQEngineUnpacker* engine, const VQEngineString& encodingNameForEntryName) override;
+    QString engine(VQEngineUnpacker* engine,
+                   const VQEngineString& encodingNameForEntryName) override;
 
 private:
     void runEngine(const QString& path, const QString& desDir, const QString& pwd,

@@ -34,8 +34,9 @@ void watchQuit()
     static std::once_flag once;
     std::call_once(once, [] {
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-                             [] { applicationQuits = true; }, Qt::DirectConnection);
+            QObject::connect(
+                app, &QCoreApplication::aboutToQuit, app, [] { applicationQuits = true; },
+                Qt::DirectConnection);
     });
 }
 
@@ -167,8 +168,7 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
             }
             // GB 18030 for users in mainland China, else the engine's guess; UTF-8 is
             // taken on the way when it comes first.
-            const bool china =
-                QLocale::territoryToCode(QLocale::system().territory()).toLower() ==
+            const bool china = QLocale::territoryToCode(QLocale::system().territory()).toLower() ==
                 QLatin1String("cn");
             const quint64 preferred = china ? VQEngineEncodings::GB18030 : name.encoding();
             int selected = 0;

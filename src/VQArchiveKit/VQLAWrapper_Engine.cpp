@@ -16,8 +16,7 @@ bool VQLAWrapper::engineShouldStopParsing(VQEngineUnpacker*)
     return isStop();
 }
 
-bool VQLAWrapper::engine(VQEngineUnpacker*, const VQEngineEntry& shouldExtractEntry,
-                         const QString&)
+bool VQLAWrapper::engine(VQEngineUnpacker*, const VQEngineEntry& shouldExtractEntry, const QString&)
 {
     // Resource forks are never written.
     return !shouldExtractEntry.hasResourceForkKey();

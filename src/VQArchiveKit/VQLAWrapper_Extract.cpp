@@ -93,8 +93,7 @@ void VQLAWrapper::deliver(VQLACompleteBlock block, bool success, bool cancelled,
     safe_dispatch_async_main([=] { block(success, cancelled, path, self.get()); });
 }
 
-void VQLAWrapper::configureEngine(VQEngineUnpacker& engine, const QString& destination,
-                                  bool whole)
+void VQLAWrapper::configureEngine(VQEngineUnpacker& engine, const QString& destination, bool whole)
 {
     engine.setDelegate(this);
     engine.setAlwaysOverwritesFiles(true);
@@ -115,8 +114,8 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
                             VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock)
 {
     setCurrentTryOtherEncoding(QString());
-    const QString temp = desDir + QStringLiteral("/.VQTemp") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString temp =
+        desDir + QStringLiteral("/.VQTemp") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     setObjectProgressBlock(progressBlock);
     std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
     setUnpacker(engine);

@@ -34,8 +34,8 @@ QStringList VQLAWrapper::getCurrentPossibleEncoding(const void*)
     // The system locale's language, not the interface language the user picked.
     const QString language = QLocale::languageToCode(QLocale::system().language()).toLower();
     if (language == QLatin1String("zh"))
-        return {"gb18030", "GB2312", "US-ASCII", "HZ-GB-2312", "ISO-2022-CN",
-                "x-euc-tw", "Big5",  "utf-16"};
+        return {"gb18030",     "GB2312",   "US-ASCII", "HZ-GB-2312",
+                "ISO-2022-CN", "x-euc-tw", "Big5",     "utf-16"};
     if (language == QLatin1String("ko"))
         return {"EUC-KR", "ISO-2022-KR", "US-ASCII", "utf-16"};
     if (language == QLatin1String("ru"))
@@ -87,8 +87,8 @@ void VQLAWrapper::tryOtherEncodingUnarchiveEngineFile(const QString& path, const
         [=] { self->runOtherEncodings(path, desDir, pwd, progressBlock, compeleteBlock); });
 }
 
-void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir,
-                                    const QString& pwd, VQLAProgressBlock progressBlock,
+void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, const QString& pwd,
+                                    VQLAProgressBlock progressBlock,
                                     VQLACompleteBlock compeleteBlock)
 {
     VQFileControl& files = VQFileControl::sharedInstance();

@@ -40,9 +40,8 @@ QObject* VQEncodingSheet::current()
     return currentSheet.data();
 }
 
-void VQEncodingSheet::show(const QString& title, const QString& message,
-                           const QString& cancelText, const QString& okText,
-                           const QList<Item>& items, int selectedIndex,
+void VQEncodingSheet::show(const QString& title, const QString& message, const QString& cancelText,
+                           const QString& okText, const QList<Item>& items, int selectedIndex,
                            std::function<void(int tag)> finished)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
