@@ -40,23 +40,20 @@ void VQSheetQueue::present(QWidget* host, QDialog* sheet)
 void VQSheetQueue::enqueue(QDialog* sheet)
 {
     m_waiting.append(sheet);
+    QObject* const object = sheet;
     // finished covers every ending (buttons, Escape, closing); destroyed covers a sheet
     // deleted without finishing.
-    auto advance = [this, guard = QPointer<QDialog>(sheet)] {
-        if (m_current != guard) {
-            m_waiting.removeAll(guard); // ended before its turn came
+    auto ended = [this, object] {
+        if (m_current.data() != object) {
+            m_waiting.removeIf([object](const QPointer<QObject>& w) { return w.data() == object; });
             return;
         }
         m_current = nullptr;
         // Let the finished sheet's own handlers run before the next one opens.
         QMetaObject::invokeMethod(this, &VQSheetQueue::showNext, Qt::QueuedConnection);
     };
-    connect(sheet, &QDialog::finished, this, advance);
-    connect(sheet, &QObject::destroyed, this, [this] {
-        m_waiting.removeAll(QPointer<QDialog>());
-        if (!m_current)
-            QMetaObject::invokeMethod(this, &VQSheetQueue::showNext, Qt::QueuedConnection);
-    });
+    connect(sheet, &QDialog::finished, this, ended);
+    connect(sheet, &QObject::destroyed, this, ended);
     if (!m_current)
         showNext();
 }
@@ -66,7 +63,7 @@ void VQSheetQueue::showNext()
     if (m_current)
         return;
     while (!m_waiting.isEmpty()) {
-        QPointer<QDialog> next = m_waiting.takeFirst();
+        auto* next = qobject_cast<QDialog*>(m_waiting.takeFirst().data());
         if (!next)
             continue;
         m_current = next;
@@ -82,7 +79,7 @@ bool VQSheetQueue::hasSheet(QWidget* host)
         return false;
     if (queue->m_current)
         return true;
-    for (const QPointer<QDialog>& waiting : queue->m_waiting) {
+    for (const QPointer<QObject>& waiting : queue->m_waiting) {
         if (waiting)
             return true;
     }

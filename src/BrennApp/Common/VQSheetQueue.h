@@ -27,6 +27,8 @@ private:
     void enqueue(QDialog* sheet);
     void showNext();
 
-    QPointer<QDialog> m_current;
-    QList<QPointer<QDialog>> m_waiting;
+    // Held as objects: a sheet is looked at while it is being destroyed, when it is no
+    // dialog any more.
+    QPointer<QObject> m_current;
+    QList<QPointer<QObject>> m_waiting;
 };
