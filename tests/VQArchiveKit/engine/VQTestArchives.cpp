@@ -48,7 +48,7 @@ public:
     uchar encrypt(uchar plain)
     {
         const quint16 temp = quint16(m_keys[2] | 2);
-        const uchar cipher = plain ^ uchar((temp * (temp ^ 1)) >> 8);
+        const uchar cipher = plain ^ uchar((unsigned(temp) * (unsigned(temp) ^ 1u)) >> 8);
         update(plain);
         return cipher;
     }
