@@ -2,6 +2,7 @@
 
 #include "StringLocalized.h"
 #include "VQSendEmail.h"
+#include "VQSheetQueue.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -36,7 +37,7 @@ void openAlert(VQError error, QWidget* window, const QStringList& titles, int es
         if (completion)
             completion(kAlertFirstButtonReturn + int(index));
     });
-    box->open();
+    VQSheetQueue::present(window, box);
 }
 
 } // namespace

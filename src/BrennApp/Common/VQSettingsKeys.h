@@ -56,6 +56,7 @@ inline constexpr char VQLanguage[] = "VQLanguage"; // text
 inline constexpr char versionAtFirstInstall[] = "versionAtFirstInstall"; // text
 inline constexpr char web_ad_list[] = "web_ad_list"; // list of texts
 inline constexpr char FilesCompressFolder[] = "FilesCompressFolder"; // text, empty = none
+inline constexpr char FilesExtractFolder[] = "FilesExtractFolder"; // text, empty = none
 inline constexpr char VQBookMarks[] = "VQBookMarks"; // dictionary: folder path -> bytes
 // In the application group's shared suite: list of absolute URL texts.
 inline constexpr char applicationOpenFromFileUrls[] = "applicationOpenFromFileUrls";

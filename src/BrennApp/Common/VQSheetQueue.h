@@ -1,0 +1,34 @@
+// Sheets of a window, one at a time: a dialog presented while another sheet of the same
+// window is open waits until that one has finished, so that sheets never stack. Every
+// window-modal dialog of the application is opened through it (with open(), never exec()).
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class VQSheetQueue : public QObject
+{
+    Q_OBJECT
+public:
+    /// Opens sheet window-modally on the window of host now, or after the sheets before it
+    /// have finished. Without a host the dialog opens at once on its own. GUI thread only.
+    static void present(QWidget* host, QDialog* sheet);
+
+    /// Whether a sheet of host's window is open or waiting.
+    static bool hasSheet(QWidget* host);
+    /// Whether any window of the application shows a sheet or a modal dialog.
+    static bool anySheetOpen();
+
+private:
+    explicit VQSheetQueue(QWidget* window);
+    static VQSheetQueue* queueFor(QWidget* window, bool create);
+    void enqueue(QDialog* sheet);
+    void showNext();
+
+    // Held as objects: a sheet is looked at while it is being destroyed, when it is no
+    // dialog any more.
+    QPointer<QObject> m_current;
+    QList<QPointer<QObject>> m_waiting;
+};

@@ -1,0 +1,121 @@
+// The main window's content: the task list and the footer, the operation queue of the
+// archive tasks, the intake of files and the extraction road from rows to results. Its
+// implementation is split by concern: VQViewController.cpp (set-up and intake),
+// VQViewController_Extract.cpp (the extraction driver and its outcomes) and
+// VQViewController_Seams.cpp (steps other windows and sheets take over).
+#pragma once
+
+#include "VQFile.h"
+#include "VQFooterViewControllerDelegate.h"
+
+#include "VQArchiveKit/VQLAWrapperDelegate.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class VQFileChooser;
+class VQFileListViewController;
+class VQFooterViewController;
+class VQLAWrapper;
+class VQOperationQueueManager;
+enum class HudType : int;
+
+class VQViewController : public QWidget,
+                         public VQFooterViewControllerDelegate,
+                         public VQLAWrapperDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr const char* serverConfigLoadedNotification = "ServerConfigLoaded";
+    static constexpr const char* savedNewPasswordToNoteNotification =
+        "SavedNewPasswordToNoteNotification";
+    /// Column of the status cell, the one the drivers redraw.
+    static constexpr int statusColumn = 4;
+
+    explicit VQViewController(QWidget* parent = nullptr);
+    ~VQViewController() override;
+
+    /// The application's open panel, for the folder sheets.
+    VQFileChooser& openPanel() const;
+    VQOperationQueueManager* operationQueueManager();
+    VQFileListViewController* fileListViewController() const { return m_fileListViewController; }
+    VQFooterViewController* footerViewController() const { return m_footerViewController; }
+    /// Outcome of the last finished extraction; false after the user cancelled a task.
+    bool extractSuccess() const { return m_extractSuccess; }
+    void setExtractSuccess(bool success) { m_extractSuccess = success; }
+
+    // The task list's rows.
+    QList<VQFile> files() const;
+    void setFiles(const QList<VQFile>& files);
+    /// The row whose file item has that hash, found by identity.
+    std::optional<int> indexOfFile(size_t hash) const;
+    /// The rows at those indexes, ascending, up to the first index outside the list.
+    QList<VQFile> filesAtIndexes(QList<int> indexes) const;
+    /// Changes the row through change and redraws its status cell.
+    void updateRow(int row, const std::function<void(VQFile&)>& change);
+
+    // Intake.
+    void addFilesToList(const QList<QUrl>& urls);
+    /// The documents the application was asked to open (kept in the shared settings).
+    void openFiles();
+    /// "files" of the user information: the first path is added and extracted.
+    void openFilesAndExtract(const QVariantMap& userInfo);
+    /// Copies the remote configuration (the fields of the service's document, by name)
+    /// into the settings.
+    void handleServerConfigLoaded(const QVariantMap& serverData);
+
+    // The extraction road.
+    void extractTargetFiles(const QList<VQFile>& files) override;
+    void batchExtract(const QList<VQFile>& files, const QUrl& desFolderUrl);
+    QStringList fetchAllSavedPasswords() const;
+    void handleExtractionCompletion(bool success, bool cancelled, const QString& resultPath,
+                                    int row, VQLAWrapper* wrapper);
+    void handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem);
+    void handleExtractedFolder(const QString& resultPath, const VQFile& file);
+    /// Removes hidden or temporary items from the result on a worker thread, then runs
+    /// then on the GUI thread.
+    void cleanUpExtractedFolder(const QString& resultPath, std::function<void()> then);
+    /// One folder for a batch: the first candidate, replaced by each later one that
+    /// holds the current one.
+    static QUrl resolveDestination(const QList<QUrl>& candidates);
+
+    /// Minimises the application's windows, unless one of them shows a sheet.
+    void hideApplication();
+
+    // Steps that other parts of the application take over (VQViewController_Seams.cpp).
+    void compressFiles(const QList<VQFile>& files) override;
+    void processPendingFinderRequest();
+    void handleFinderRequest(const QList<QUrl>& urls, int action);
+    void revealExtractionResult(const QString& resultPath);
+    std::optional<QStringList> scanForSuspiciousFiles(const QString& resultPath);
+    void presentSecureExtractSheet(const QStringList& suspiciousPaths, const QString& folderPath,
+                                   std::function<void()> onCancel);
+
+signals:
+    /// A step that a later part of the application takes over was asked for; until it
+    /// exists the request ends here.
+    void laterStepRequested(const QString& step, const QVariantList& arguments);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void addNotificationObservers();
+    void extractionCompleted(const VQFile& file, bool success, bool cancelled,
+                             const QString& resultPath, VQLAWrapper* wrapper);
+    void storeWorkingPassword(VQLAWrapper* wrapper);
+    void showHUD(const QString& text, HudType type);
+
+    QPointer<VQOperationQueueManager> m_operationQueueManager;
+    VQFileListViewController* m_fileListViewController = nullptr;
+    VQFooterViewController* m_footerViewController = nullptr;
+    bool m_extractSuccess = true;
+};
