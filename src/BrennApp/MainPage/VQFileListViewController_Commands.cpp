@@ -78,7 +78,18 @@ void VQFileListViewController::clickDeleteOriginalFile()
     if (m_clickedRow < 0 || m_clickedRow >= files().size())
         return;
     const VQFile file = files().at(m_clickedRow);
-    if (file.actionStatus != VQFileActionStatus::compressing) {
+    // A placeholder stands for an archive still being written, and its file item is the
+    // first input of that compression; an archive being extracted is being read. Neither
+    // goes to the Trash nor leaves the list.
+    const VQFileActionStatus status = file.actionStatus;
+    if (file.tmpArchiveObject || status == VQFileActionStatus::pending ||
+        status == VQFileActionStatus::extractionParsing ||
+        status == VQFileActionStatus::extracting) {
+        showMessageHUD(this, localized("HUD.message.CompressingCanNotRemove"), HudType::Warning,
+                       true);
+        return;
+    }
+    if (status != VQFileActionStatus::compressing) {
         QString reason;
         if (!VQTrash::shared().moveToTrash(file.fileObject.path(), &reason)) {
             std::fprintf(stdout, "remove Original File failed %s\n", qPrintable(reason));

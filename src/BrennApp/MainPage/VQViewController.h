@@ -1,7 +1,8 @@
 // The main window's content: the task list and the footer, the operation queue of the
 // archive tasks, the intake of files and the extraction road from rows to results. Its
 // implementation is split by concern: VQViewController.cpp (set-up and intake),
-// VQViewController_Extract.cpp (the extraction driver and its outcomes) and
+// VQViewController_Extract.cpp (the extraction driver and its outcomes),
+// VQViewController_Compress.cpp (the compression sheet and driver) and
 // VQViewController_Seams.cpp (steps other windows and sheets take over).
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class ConfirmCompressionViewController;
 class VQFileChooser;
 class VQFileListViewController;
 class VQFooterViewController;
@@ -90,8 +92,21 @@ public:
     /// Minimises the application's windows, unless one of them shows a sheet.
     void hideApplication();
 
-    // Steps that other parts of the application take over (VQViewController_Seams.cpp).
+    // The compression road (VQViewController_Compress.cpp).
+    /// Opens a settings sheet for these rows; that sheet's ending decides for them alone.
     void compressFiles(const QList<VQFile>& files) override;
+    /// Adds the placeholder row of the archive and queues its writing. savePath is the
+    /// name chosen; the archive gets the first free one from there.
+    void startCompression(const QList<VQFile>& files, const QString& savePath,
+                          const QString& password);
+    void showArchiveFailure();
+    /// The row of the archive being written to outputPath.
+    std::optional<int> indexOfPlaceholder(const QString& outputPath) const;
+    /// The downloads monitor rests while an archive is written (the shell provides it).
+    void pauseDownloadMonitor();
+    void startDownloadMonitor();
+
+    // Steps that other parts of the application take over (VQViewController_Seams.cpp).
     void processPendingFinderRequest();
     void handleFinderRequest(const QList<QUrl>& urls, int action);
     void revealExtractionResult(const QString& resultPath);
@@ -112,6 +127,11 @@ private:
     void extractionCompleted(const VQFile& file, bool success, bool cancelled,
                              const QString& resultPath, VQLAWrapper* wrapper);
     void storeWorkingPassword(VQLAWrapper* wrapper);
+    void compressionSheetFinished(ConfirmCompressionViewController* sheet,
+                                  const QList<VQFile>& files, int result);
+    void compressionProgressed(const QString& outputPath, double value, bool& started);
+    void compressionCompleted(const QString& outputPath, bool success, bool cancelled,
+                              const QStringList& resultPaths);
     void showHUD(const QString& text, HudType type);
 
     QPointer<VQOperationQueueManager> m_operationQueueManager;

@@ -1,16 +1,8 @@
-// Steps of the main window that other parts of the application take over: compression
-// (the settings sheet and its driver), commands from the file manager, the reveal of a
-// finished batch and the suspicious-file scan with its sheet. Until each exists, asking
-// for it is announced through laterStepRequested() and ends there.
+// Steps of the main window that other parts of the application take over: commands from
+// the file manager, the reveal of a finished batch and the suspicious-file scan with its
+// sheet. Until each exists, asking for it is announced through laterStepRequested() and
+// ends there.
 #include "VQViewController.h"
-
-void VQViewController::compressFiles(const QList<VQFile>& files)
-{
-    QVariantList paths;
-    for (const VQFile& file : files)
-        paths.append(file.fileObject.path());
-    emit laterStepRequested(QStringLiteral("compressFiles"), QVariantList{QVariant(paths)});
-}
 
 void VQViewController::processPendingFinderRequest()
 {

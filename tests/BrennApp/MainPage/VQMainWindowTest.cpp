@@ -19,6 +19,7 @@
 #include "BrennApp/Kit/VQDropTargeButton.h"
 #include "BrennApp/Kit/VQQuickLookPanel.h"
 #include "BrennApp/Kit/VQToolbarTitleAttributes.h"
+#include "BrennApp/MainPage/ConfirmCompressionViewController.h"
 #include "BrennApp/MainPage/MainWindowController.h"
 #include "BrennApp/MainPage/VQFileListModel.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
@@ -328,12 +329,15 @@ private slots:
     {
         const QString a = file("a.txt"), b = file("b.txt"), c = file("c.txt");
         list().setFiles({rowFor(a, S::new_), rowFor(b, S::new_), rowFor(c, S::new_)});
-        QSignalSpy later(&main(), &VQViewController::laterStepRequested);
         select({2, 0, 1});
         main().footerViewController()->compressButton()->click();
-        QCOMPARE(later.count(), 1);
-        QCOMPARE(later.at(0).at(0).toString(), QStringLiteral("compressFiles"));
-        QCOMPARE(later.at(0).at(1).toList().first().toStringList(), QStringList({a, b, c}));
+        const auto sheets = main().findChildren<ConfirmCompressionViewController*>();
+        QCOMPARE(sheets.size(), 1);
+        QStringList handedOn;
+        for (const VQFile& file : sheets.first()->fileItems())
+            handedOn.append(file.fileObject.path());
+        QCOMPARE(handedOn, QStringList({a, b, c}));
+        sheets.first()->reject();
 
         list().tableView()->clearSelection();
         main().footerViewController()->extractButton()->click();
