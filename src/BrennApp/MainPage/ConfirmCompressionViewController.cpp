@@ -221,10 +221,10 @@ void ConfirmCompressionViewController::loadPasswords()
 void ConfirmCompressionViewController::defaultPasswordRead(bool found, bool unavailable,
                                                            const QString& password)
 {
-    m_readingDefaultPassword = false;
-    m_compressBtn->setEnabled(true);
     // What the user typed or chose meanwhile stays.
     if (!m_passwordTouched) {
+        m_readingDefaultPassword = false;
+        m_compressBtn->setEnabled(true);
         if (found && !password.isEmpty()) {
             m_realPassword = password;
             m_securePassword = bulletsFor(password);
@@ -233,6 +233,17 @@ void ConfirmCompressionViewController::defaultPasswordRead(bool found, bool unav
         m_defaultPasswordNoteLabel->setVisible(unavailable);
     }
     emit defaultPasswordReadFinished();
+}
+
+void ConfirmCompressionViewController::passwordTouched()
+{
+    m_passwordTouched = true;
+    // The user's own password wins: a keyring that is slow to answer holds nothing up.
+    if (m_readingDefaultPassword) {
+        m_readingDefaultPassword = false;
+        m_compressBtn->setEnabled(true);
+    }
+    m_defaultPasswordNoteLabel->hide();
 }
 
 void ConfirmCompressionViewController::showPassword(int caret)
@@ -253,21 +264,19 @@ void ConfirmCompressionViewController::passwordTextDidChange(const QString& text
 {
     QLineEdit* field = m_passwordComboBox->lineEdit();
     const int caret = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-    m_passwordTouched = true;
+    passwordTouched();
     const VQUtil::MaskedPasswordEdit edit =
         VQUtil::updateMaskedPassword(m_isSecure, m_securePassword, text, m_realPassword, caret);
     m_realPassword = edit.password;
     m_securePassword = edit.maskedText;
     showPassword(m_isSecure ? clustersBefore(text, caret) : caret);
-    if (m_defaultPasswordNoteLabel->isVisible())
-        m_defaultPasswordNoteLabel->hide();
 }
 
 void ConfirmCompressionViewController::comboBoxSelectionDidChange(int index)
 {
     if (index < 0 || index >= m_passwordComboBox->count())
         return;
-    m_passwordTouched = true;
+    passwordTouched();
     m_realPassword = m_passwordComboBox->itemText(index);
     m_securePassword = bulletsFor(m_realPassword);
     // A chosen recent password stays readable, as the list showed it.

@@ -42,7 +42,8 @@ public:
     bool isSecure() const { return m_isSecure; }
     /// The level the slider shows.
     int compressionLevel() const;
-    /// Whether the default password is still being read from the keyring (Compress waits).
+    /// Whether the default password is still awaited from the keyring: Compress waits
+    /// until it comes or the user types or chooses a password.
     bool isReadingDefaultPassword() const { return m_readingDefaultPassword; }
 
     // The sheet's controls.
@@ -91,6 +92,7 @@ signals:
 private:
     void setupUI();
     void buildLayout();
+    void passwordTouched();
     void showPassword(int caret = -1);
     void setSaveFolder(const QString& folder);
     void defaultPasswordRead(bool found, bool unavailable, const QString& password);

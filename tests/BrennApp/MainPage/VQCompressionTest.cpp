@@ -520,9 +520,14 @@ private slots:
         controller().compressFiles(list({"doc.txt"}));
         ConfirmCompressionViewController* sheet = openSheet(controller());
         QVERIFY(sheet);
+        QVERIFY(!sheet->compressBtn()->isEnabled());
         typeInto(sheet->passwordComboBox()->lineEdit(), "mine");
+        // The user's own password needs no keyring.
+        QVERIFY(!sheet->isReadingDefaultPassword());
+        QVERIFY(sheet->compressBtn()->isEnabled());
+        QSignalSpy answered(sheet, &ConfirmCompressionViewController::defaultPasswordReadFinished);
         m_secrets.answerPending();
-        QVERIFY(VQTest::waitUntil([&] { return !sheet->isReadingDefaultPassword(); }));
+        QTRY_COMPARE(answered.count(), 1);
         QCOMPARE(sheet->realPassword(), QStringLiteral("mine"));
         QCOMPARE(sheet->passwordComboBox()->currentText(), bullets(4));
         sheet->reject();
