@@ -185,6 +185,9 @@ private slots:
         QCOMPARE(sheet->savePathTextField()->text(), path(name + ".zip"));
         QCOMPARE(sheet->saveLocationPopupBtn()->currentText(), m_dir->path());
         QCOMPARE(sheet->compressLevelSlider()->value(), 5);
+        if (items.size() == 1) // a picture of the sheet for people to look at
+            sheet->grab().save(VQTest::outputDirectory() +
+                               QStringLiteral("/compression-sheet.png"));
 
         // Every keystroke reaches the path; the extension stays.
         sheet->nameTextField()->selectAll();
