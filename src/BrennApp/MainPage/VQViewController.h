@@ -1,8 +1,10 @@
 // The main window's content: the task list and the footer, the operation queue of the
 // archive tasks, the intake of files and the extraction road from rows to results. Its
 // implementation is split by concern: VQViewController.cpp (set-up and intake),
-// VQViewController_Extract.cpp (the extraction driver and its outcomes) and
-// VQViewController_Seams.cpp (steps other windows and sheets take over).
+// VQViewController_Extract.cpp (the extraction driver and its outcomes),
+// VQViewController_Password.cpp (the engine's questions), VQViewController_PostExtract.cpp
+// (reveal and suspicious-file scan) and VQViewController_Seams.cpp (steps other windows
+// and sheets take over).
 #pragma once
 
 #include "VQFile.h"
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class VQFileChooser;
@@ -26,6 +29,7 @@ class VQFileListViewController;
 class VQFooterViewController;
 class VQLAWrapper;
 class VQOperationQueueManager;
+class VQQuestionScope;
 enum class HudType : int;
 
 class VQViewController : public QWidget,
@@ -90,6 +94,12 @@ public:
     /// Minimises the application's windows, unless one of them shows a sheet.
     void hideApplication();
 
+    // The engine's questions, on the extraction's thread (VQViewController_Password.cpp).
+    QString unpackerNeedPassword(VQLAWrapper* wrapper) override;
+    bool unpackerContinueWithError(VQLAWrapper* wrapper) override;
+    void unpackerDidExtracted(VQLAWrapper* wrapper, qint32 numberOfItemsExtracted,
+                              qint32 numberOfParsedItems) override;
+
     // Steps that other parts of the application take over (VQViewController_Seams.cpp).
     void compressFiles(const QList<VQFile>& files) override;
     void processPendingFinderRequest();
@@ -114,6 +124,9 @@ private:
     void storeWorkingPassword(VQLAWrapper* wrapper);
     void showHUD(const QString& text, HudType type);
 
+    /// The questions the engines put to the user through this window; closed (and what
+    /// still waits cancelled) before the tasks are stopped.
+    std::shared_ptr<VQQuestionScope> m_questions;
     QPointer<VQOperationQueueManager> m_operationQueueManager;
     VQFileListViewController* m_fileListViewController = nullptr;
     VQFooterViewController* m_footerViewController = nullptr;
