@@ -61,9 +61,9 @@ bool VQPendingQuestion::answer(const std::function<void()>& write)
     return true;
 }
 
-void VQPendingQuestion::cancel()
+void VQPendingQuestion::cancel(bool closeSheet)
 {
-    if (!answer())
+    if (!answer() || !closeSheet)
         return;
     std::function<void()> close;
     {
@@ -97,7 +97,7 @@ void VQPendingQuestion::setCloseSheet(std::function<void()> close)
     m_closeSheet = std::move(close);
 }
 
-void VQPendingQuestion::cancelAll()
+void VQPendingQuestion::cancelAll(bool closeSheets)
 {
     QList<std::shared_ptr<VQPendingQuestion>> waiting;
     {
@@ -108,7 +108,7 @@ void VQPendingQuestion::cancelAll()
         }
     }
     for (const std::shared_ptr<VQPendingQuestion>& question : waiting)
-        question->cancel();
+        question->cancel(closeSheets);
 }
 
 void VQPendingQuestion::installQuitHooks()
@@ -119,6 +119,7 @@ void VQPendingQuestion::installQuitHooks()
         return;
     installed = true;
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { cancelAll(); });
-    // The application object may also end without its event loop ever quitting.
-    qAddPostRoutine([] { cancelAll(); });
+    // The application object may also end without its event loop ever quitting; by then
+    // no window may be touched, the waiting threads are only released.
+    qAddPostRoutine([] { cancelAll(false); });
 }

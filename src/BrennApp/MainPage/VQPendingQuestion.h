@@ -22,9 +22,9 @@ public:
     /// Runs write (which fills the asker's answer cells) and releases the waiter, unless
     /// the question was answered before. Returns whether this call answered it. Any thread.
     bool answer(const std::function<void()>& write = {});
-    /// Answers as a cancel (nothing written) and then closes the sheet that asks, if any.
-    /// Any thread.
-    void cancel();
+    /// Answers as a cancel (nothing written) and then, when closeSheet, closes the sheet
+    /// that asks, if any. Any thread.
+    void cancel(bool closeSheet = true);
     bool isAnswered() const;
 
     /// Blocks the calling thread until the question is answered. Never the GUI thread.
@@ -34,8 +34,9 @@ public:
     /// on the GUI thread. Set it on the GUI thread.
     void setCloseSheet(std::function<void()> close);
 
-    /// Cancels every question still waiting (the application quits). Any thread.
-    static void cancelAll();
+    /// Cancels every question still waiting (the application quits); closeSheets is false
+    /// once the windows may be gone. Any thread.
+    static void cancelAll(bool closeSheets = true);
     /// Makes quitting (and the end of the application object) cancel the waiting
     /// questions. GUI thread, once the application object exists; later calls do nothing.
     static void installQuitHooks();

@@ -325,6 +325,32 @@ private slots:
         QCOMPARE(m_analytics.events(), event.isEmpty() ? QStringList() : QStringList{event});
     }
 
+    void twoProtectedArchivesAskOneAfterTheOther()
+    {
+        const QString first = protectedZip("one", "pw one");
+        const QString second = protectedZip("two", "pw two");
+        controller().addFilesToList({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        controller().extractTargetFiles(controller().files());
+        QVERIFY(VQTest::waitUntil(
+            [&] { return controller().findChildren<PasswordInputViewController*>().size() == 2; }));
+        // One sheet at a time; each answer goes to its own archive.
+        QStringList asked;
+        for (int round = 0; round < 2; ++round) {
+            PasswordInputViewController* prompt = waitForPrompt();
+            QVERIFY(prompt);
+            int visible = 0;
+            for (auto* p : controller().findChildren<PasswordInputViewController*>())
+                visible += p->isVisible();
+            QCOMPARE(visible, 1);
+            const QString archive = prompt->fileItem()->fileObject.path();
+            asked.append(archive);
+            QTest::keyClicks(prompt->passwordComboBox(), archive == first ? "pw one" : "pw two");
+            prompt->confirmButton()->click();
+            QVERIFY(waitForStatus(archive, S::extractingDone));
+        }
+        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()), QSet<QString>({first, second}));
+    }
+
     void withoutAWindowTheQuestionIsCancelledAtOnce()
     {
         const QString archive = protectedZip("unseen", "pw");
