@@ -45,6 +45,10 @@ QString requestExtractionPassword(const VQFile& file, VQLAWrapper* wrapper, QWid
                     question->cancel();
                     return;
                 }
+                // The task waits for the user: a window minimised when an earlier batch
+                // ended comes back to ask.
+                if (window->isMinimized())
+                    window->showNormal();
                 auto* prompt = new PasswordInputViewController(file, window);
                 QPointer<PasswordInputViewController> sheet(prompt);
                 prompt->setCancelClosure([question] { question->answer(); });

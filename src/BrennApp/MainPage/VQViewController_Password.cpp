@@ -78,6 +78,10 @@ bool VQViewController::unpackerContinueWithError(VQLAWrapper* wrapper)
                     question->cancel();
                     return;
                 }
+                // The task waits for the user: a window minimised when an earlier batch
+                // ended comes back to ask.
+                if (window->isMinimized())
+                    window->showNormal();
                 QMessageBox* box = continueAlert(window, fileName);
                 QPointer<QMessageBox> guard(box);
                 QObject::connect(box, &QMessageBox::finished, box, [box, question, answer] {

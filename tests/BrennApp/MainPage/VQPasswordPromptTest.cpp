@@ -351,6 +351,19 @@ private slots:
         QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()), QSet<QString>({first, second}));
     }
 
+    void aMinimizedWindowComesBackToAsk()
+    {
+        const QString archive = protectedZip("later", "pw");
+        controller().showMinimized();
+        QVERIFY(VQTest::waitUntil([&] { return controller().isMinimized(); }));
+        extract(archive);
+        PasswordInputViewController* prompt = waitForPrompt();
+        QVERIFY(prompt);
+        QVERIFY(!controller().isMinimized());
+        prompt->cancelButton()->click();
+        QVERIFY(waitForStatus(archive, S::cancelled));
+    }
+
     void withoutAWindowTheQuestionIsCancelledAtOnce()
     {
         const QString archive = protectedZip("unseen", "pw");
