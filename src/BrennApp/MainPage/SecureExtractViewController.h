@@ -59,8 +59,8 @@ public:
     virtual void setupUI();
     /// Starts the removal on a worker thread, closes the sheet and reveals the result.
     virtual void secureExtract();
-    /// Removes the listed files (see removeFiles). Blocks; secureExtract runs it off the
-    /// GUI thread.
+    /// Removes the listed files now (see removeFiles); secureExtract runs the same removal
+    /// on a worker thread.
     virtual void removeSuspiciousFiles();
 
     /// The cancel button: closes the sheet, then runs onCancel. Escape and closing the
