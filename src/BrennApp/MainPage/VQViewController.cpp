@@ -6,6 +6,7 @@
 #include "VQFileListViewController.h"
 #include "VQFooterViewController.h"
 #include "VQOperationQueueManager.h"
+#include "VQQuestionScope.h"
 
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
@@ -22,6 +23,7 @@
 
 VQViewController::VQViewController(QWidget* parent)
     : QWidget(parent)
+    , m_questions(std::make_shared<VQQuestionScope>())
     , m_fileListViewController(new VQFileListViewController(this))
     , m_footerViewController(new VQFooterViewController(this))
 {
@@ -34,13 +36,16 @@ VQViewController::VQViewController(QWidget* parent)
     m_footerViewController->setDelegate(this);
     m_footerViewController->setFileListViewController(m_fileListViewController);
     addNotificationObservers();
+    VQPendingQuestion::installQuitHooks();
     // The file manager's message channel is listened to by the Finder-request handling
     // (handleFinderRequest), once that channel exists.
 }
 
 VQViewController::~VQViewController()
 {
-    // The tasks are stopped while this controller, their engines' delegate, is whole.
+    // Questions still waiting are answered first: their engine threads must be free to
+    // stop. The tasks are stopped while this controller, their engines' delegate, is whole.
+    m_questions->close();
     delete m_operationQueueManager;
 }
 

@@ -2,8 +2,9 @@
 // archive tasks, the intake of files and the extraction road from rows to results. Its
 // implementation is split by concern: VQViewController.cpp (set-up and intake),
 // VQViewController_Extract.cpp (the extraction driver and its outcomes),
-// VQViewController_Compress.cpp (the compression sheet and driver) and
-// VQViewController_Seams.cpp (steps other windows and sheets take over).
+// VQViewController_Password.cpp (the engine's questions), VQViewController_PostExtract.cpp
+// (reveal and suspicious-file scan), VQViewController_Compress.cpp (the compression sheet
+// and driver) and VQViewController_Seams.cpp (steps other windows and sheets take over).
 #pragma once
 
 #include "VQFile.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConfirmCompressionViewController;
@@ -28,6 +30,7 @@ class VQFileListViewController;
 class VQFooterViewController;
 class VQLAWrapper;
 class VQOperationQueueManager;
+class VQQuestionScope;
 enum class HudType : int;
 
 class VQViewController : public QWidget,
@@ -92,6 +95,12 @@ public:
     /// Minimises the application's windows, unless one of them shows a sheet.
     void hideApplication();
 
+    // The engine's questions, on the extraction's thread (VQViewController_Password.cpp).
+    QString unpackerNeedPassword(VQLAWrapper* wrapper) override;
+    bool unpackerContinueWithError(VQLAWrapper* wrapper) override;
+    void unpackerDidExtracted(VQLAWrapper* wrapper, qint32 numberOfItemsExtracted,
+                              qint32 numberOfParsedItems) override;
+
     // The compression road (VQViewController_Compress.cpp).
     /// Opens a settings sheet for these rows; that sheet's ending decides for them alone.
     void compressFiles(const QList<VQFile>& files) override;
@@ -134,6 +143,9 @@ private:
                               const QStringList& resultPaths);
     void showHUD(const QString& text, HudType type);
 
+    /// The questions the engines put to the user through this window; closed (and what
+    /// still waits cancelled) before the tasks are stopped.
+    std::shared_ptr<VQQuestionScope> m_questions;
     QPointer<VQOperationQueueManager> m_operationQueueManager;
     VQFileListViewController* m_fileListViewController = nullptr;
     VQFooterViewController* m_footerViewController = nullptr;

@@ -163,9 +163,11 @@ private slots:
         QVERIFY(VQBookMarkCacher::shared().currentBookMarks().contains(path("A")));
         QCOMPARE(m_analytics.events(), QStringList({"Extract_Success", "Extract_Success"}));
         QCOMPARE(m_notifications.succeeded.size(), 2);
-        // Each result is shown after its scan (which finds nothing until the scan exists).
-        QVERIFY(VQTest::waitUntil([&] { return m_revealer.reveals.size() == 2; }));
+        // Each result is shown after its (clean) scan, and the last one of the batch once
+        // more when the queue has run empty.
+        QVERIFY(VQTest::waitUntil([&] { return m_revealer.reveals.size() >= 3; }));
         QVERIFY(m_revealer.reveals.contains({QUrl::fromLocalFile(path("A/a"))}));
+        QVERIFY(m_revealer.reveals.contains({QUrl::fromLocalFile(path("A/b.txt"))}));
 
         // The folder is granted now: the next extraction asks nothing.
         writeTree(path("A"), {{"a/one.txt", "changed"}});

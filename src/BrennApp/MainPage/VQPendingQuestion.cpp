@@ -1,0 +1,125 @@
+#include "VQPendingQuestion.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QThread>
+
+namespace {
+
+// Every question alive, so that quitting can answer those that still wait.
+QMutex& registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<std::weak_ptr<VQPendingQuestion>>& registry()
+{
+    static QList<std::weak_ptr<VQPendingQuestion>> questions;
+    return questions;
+}
+
+bool applicationGoingAway()
+{
+    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+
+bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+std::shared_ptr<VQPendingQuestion> VQPendingQuestion::create()
+{
+    std::shared_ptr<VQPendingQuestion> question(new VQPendingQuestion);
+    {
+        QMutexLocker lock(&registryMutex());
+        registry().removeIf([](const std::weak_ptr<VQPendingQuestion>& q) { return q.expired(); });
+        registry().append(question);
+    }
+    if (applicationGoingAway())
+        question->cancel();
+    return question;
+}
+
+VQPendingQuestion::~VQPendingQuestion() = default;
+
+bool VQPendingQuestion::answer(const std::function<void()>& write)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_answered)
+            return false;
+        if (write)
+            write();
+        m_answered = true;
+    }
+    m_semaphore.release();
+    return true;
+}
+
+void VQPendingQuestion::cancel(bool closeSheet)
+{
+    if (!answer() || !closeSheet)
+        return;
+    std::function<void()> close;
+    {
+        QMutexLocker lock(&m_mutex);
+        close = std::move(m_closeSheet);
+        m_closeSheet = nullptr;
+    }
+    if (!close)
+        return;
+    if (onGuiThread()) {
+        close();
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, close, Qt::QueuedConnection);
+    }
+}
+
+bool VQPendingQuestion::isAnswered() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_answered;
+}
+
+void VQPendingQuestion::wait()
+{
+    m_semaphore.acquire();
+}
+
+void VQPendingQuestion::setCloseSheet(std::function<void()> close)
+{
+    QMutexLocker lock(&m_mutex);
+    m_closeSheet = std::move(close);
+}
+
+void VQPendingQuestion::cancelAll(bool closeSheets)
+{
+    QList<std::shared_ptr<VQPendingQuestion>> waiting;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const std::weak_ptr<VQPendingQuestion>& weak : std::as_const(registry())) {
+            if (std::shared_ptr<VQPendingQuestion> question = weak.lock())
+                waiting.append(question);
+        }
+    }
+    for (const std::shared_ptr<VQPendingQuestion>& question : waiting)
+        question->cancel(closeSheets);
+}
+
+void VQPendingQuestion::installQuitHooks()
+{
+    static bool installed = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app || !onGuiThread())
+        return;
+    installed = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { cancelAll(); });
+    // The application object may also end without its event loop ever quitting; by then
+    // no window may be touched, the waiting threads are only released.
+    qAddPostRoutine([] { cancelAll(false); });
+}
