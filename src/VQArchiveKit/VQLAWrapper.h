@@ -156,6 +156,9 @@ private:
     mutable QMutex m_encodingMutex;
     QString m_currentTryOtherEncoding;
     std::atomic<quint64> m_selectedEncoding{0};
+    // The delegate was asked about an entry error in this run and chose to go on: the
+    // entries that did come out are kept.
+    std::atomic<bool> m_wentOnAfterEntryError{false};
 };
 
 using VQLAWrapperPtr = std::shared_ptr<VQLAWrapper>;

@@ -64,6 +64,8 @@ void VQLAWrapper::engine(VQEngineUnpacker* engine, const VQEngineEntry&, const Q
         if (!asked->unpackerContinueWithError(this)) {
             stopByLibrary();
             setIsCancel(true);
+        } else {
+            m_wentOnAfterEntryError = true;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QtDebug>
 
@@ -113,6 +114,10 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
                             bool unlinkOnSuccess, VQLAArchiveParsedBlock archiveParsedBlock,
                             VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock)
 {
+    // The wrapper keeps the progress callback of the running pass only: a callback that
+    // holds the wrapper would otherwise keep it alive for ever.
+    const auto forgetProgress = qScopeGuard([this] { setObjectProgressBlock(nullptr); });
+    m_wentOnAfterEntryError = false;
     setCurrentTryOtherEncoding(QString());
     const QString temp =
         desDir + QStringLiteral("/.VQTemp") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -137,7 +142,10 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
 
     setExtractError(engine->extract());
     VQFileControl& files = VQFileControl::sharedInstance();
-    if (extractError() != 0) {
+    // After an entry error the user chose to go past, what did come out is the result;
+    // the error number stays for the caller to read.
+    const bool keepWhatCameOut = m_wentOnAfterEntryError && !isStop() && !isCancel();
+    if (extractError() != 0 && !keepWhatCameOut) {
         logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(extractError())));
         files.deleteFile(temp);

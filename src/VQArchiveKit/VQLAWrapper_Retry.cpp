@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtDebug>
 
@@ -91,6 +92,7 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
                                     VQLAProgressBlock progressBlock,
                                     VQLACompleteBlock compeleteBlock)
 {
+    const auto forgetProgress = qScopeGuard([this] { setObjectProgressBlock(nullptr); });
     VQFileControl& files = VQFileControl::sharedInstance();
     const QStringList candidates = getCurrentPossibleEncoding();
     // A cancel that came while the first run failed is not undone by the reset.

@@ -499,8 +499,9 @@ private slots:
             QVERIFY(VQTest::waitUntil([&] {
                 return controller().operationQueueManager()->actionQueue()->operationCount() == 0;
             }));
-            // The run went on to its end, which the broken entries make a failure.
-            QCOMPARE(statusOf(controller(), archive), S::error);
+            // The run went on to its end and keeps the sound entry.
+            QCOMPARE(statusOf(controller(), archive), S::extractingDone);
+            QCOMPARE(visibleEntries(path("A") + "/<b>broken"), QStringList({"3-fine.txt"}));
         }
         // The second broken entry asks nothing more.
         settle(100);

@@ -141,6 +141,24 @@ TEST_F(WrapperTest, CorruptEntryAsksOnceAndARefusalCancels)
     EXPECT_EQ(wrapper->extractError(), VQEngineError::Checksum);
 }
 
+TEST_F(WrapperTest, GoingOnAfterACorruptEntryKeepsTheOtherEntries)
+{
+    QByteArray zip = VQTestArchives::zip(
+        {ZipEntry{"a.txt", QByteArray(1000, 'a')}, ZipEntry{"b.txt", QByteArray(1000, 'b')}});
+    zip[100] = char(zip[100] ^ 0x7F);
+    ASSERT_TRUE(VQTest::writeFile(path(QStringLiteral("bad.zip")), zip));
+    delegate.continueAnswer = true;
+    run(path(QStringLiteral("bad.zip")));
+    EXPECT_EQ(delegate.continueQuestions, 1);
+    EXPECT_TRUE(completion.success) << "the user chose to go on: the sound entries are the result";
+    EXPECT_FALSE(completion.cancelled);
+    EXPECT_EQ(wrapper->extractError(), VQEngineError::Checksum);
+    // The broken entry is not kept, so the sound one is the single item of the result.
+    EXPECT_EQ(tree(), QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(completion.path, dest() + QStringLiteral("/b.txt"));
+    EXPECT_EQ(VQTest::readFile(completion.path), QByteArray(1000, 'b'));
+}
+
 TEST_F(WrapperTest, EncryptedSevenZipEndsWithItsOwnErrorAndNoQuestion)
 {
     ASSERT_TRUE(VQTest::writeFile(path(QStringLiteral("src/a.txt")), "secret"));
