@@ -1,4 +1,4 @@
-// The user's freedesktop Trash, through Qt's own implementation of the specification.
+// The user's freedesktop Trash, through Qt's own implementation of it.
 #pragma once
 
 #include "VQTrash.h"
