@@ -14,6 +14,9 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
+#include <QtTest/QTest>
+
+#include <memory>
 
 #include <atomic>
 #include <optional>
@@ -127,5 +130,19 @@ QStringList alertTexts(QWidget* window);
 
 /// Processes events for a moment so that queued steps run.
 void settle(int ms = 50);
+
+/// The test's main view controller, made and shown on first use and kept in slot.
+template<class Controller>
+Controller& shownController(std::unique_ptr<Controller>& slot)
+{
+    if (!slot) {
+        slot = std::make_unique<Controller>();
+        slot->resize(900, 400);
+        slot->show();
+        if (!QTest::qWaitForWindowExposed(slot.get()))
+            qWarning("the controller was not shown");
+    }
+    return *slot;
+}
 
 } // namespace MainPageTest

@@ -56,17 +56,7 @@ private:
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
-    VQViewController& controller()
-    {
-        if (!m_controller) {
-            m_controller = std::make_unique<VQViewController>();
-            m_controller->resize(900, 400);
-            m_controller->show();
-            if (!QTest::qWaitForWindowExposed(m_controller.get()))
-                qWarning("the controller was not shown");
-        }
-        return *m_controller;
-    }
+    VQViewController& controller() { return shownController(m_controller); }
 
     /// Lists the files (relative paths; a trailing "/" makes an empty folder).
     QList<VQFile> list(const QStringList& items)

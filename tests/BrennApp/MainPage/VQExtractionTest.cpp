@@ -48,17 +48,7 @@ private:
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
-    HoldingViewController& controller()
-    {
-        if (!m_controller) {
-            m_controller = std::make_unique<HoldingViewController>();
-            m_controller->resize(900, 400);
-            m_controller->show();
-            if (!QTest::qWaitForWindowExposed(m_controller.get()))
-                qWarning("the controller was not shown");
-        }
-        return *m_controller;
-    }
+    HoldingViewController& controller() { return shownController(m_controller); }
 
     bool waitForStatus(const QString& archive, S status)
     {

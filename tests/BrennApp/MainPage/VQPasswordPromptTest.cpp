@@ -75,17 +75,7 @@ private:
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
-    VQViewController& controller()
-    {
-        if (!m_controller) {
-            m_controller = std::make_unique<CountingViewController>();
-            m_controller->resize(900, 400);
-            m_controller->show();
-            if (!QTest::qWaitForWindowExposed(m_controller.get()))
-                qWarning("the controller was not shown");
-        }
-        return *m_controller;
-    }
+    VQViewController& controller() { return shownController(m_controller); }
 
     // An AES-protected zip made by 7-Zip: a wrong password never passes its check by chance.
     QString protectedZip(const QString& name, const QString& password)
