@@ -138,6 +138,7 @@ void VQServiceClient::get(const QString& path, const Query& query, QObject* cont
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache"); // nor a cache on the way
     request.setRawHeader("Accept", "application/json");
 
     QNetworkReply* reply = m_manager->get(request);
@@ -233,15 +234,9 @@ void VQServiceClient::finish(Exchange* exchange, VQServiceReply reply)
     }
     if (QNetworkReply* running = exchange->reply) {
         running->disconnect(this);
-        // Not from inside the reply's own signals, where the manager is still at work on it.
-        QMetaObject::invokeMethod(
-            running,
-            [running] {
-                if (!running->isFinished())
-                    running->abort();
-                running->deleteLater();
-            },
-            Qt::QueuedConnection);
+        // Deleting a reply ends its transfer. Never abort() from inside the reply's own
+        // signals: the manager is still at work on it there.
+        running->deleteLater();
     }
     Completion done = std::move(exchange->done);
     const bool contextGone = exchange->hasContext && !exchange->context;

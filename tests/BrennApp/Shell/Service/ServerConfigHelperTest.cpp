@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include <string_view>
+#include <type_traits>
 
 // The main window listens under this name.
 static_assert(std::string_view(ServerConfigHelper::serverConfigLoadedNotification) ==
@@ -180,13 +181,24 @@ private slots:
         QCOMPARE(!error.isEmpty(), saysWhy);
     }
 
+    void aFetchPostsEveryFieldTyped_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QVariantMap>("changed");
+        QTest::newRow("empty object: every default") << QByteArray("{}") << QVariantMap();
+        QTest::newRow("a file address and a wrong list keep theirs")
+            << QByteArray("{\"rating_interval\":9,\"bundle_url\":\"file:///etc/passwd\","
+                          "\"web_ad_list\":[\"x\"]}")
+            << QVariantMap{{"rating_interval", qint64(9)}};
+    }
     void aFetchPostsEveryFieldTyped()
     {
+        QFETCH(QByteArray, document);
+        QFETCH(QVariantMap, changed);
         Fixture fixture;
         QString error;
         QVERIFY2(fixture.start(&error), qPrintable(error));
-        fixture.server.respond(VQTestResponse::json("{\"rating_interval\":9,\"bundle_url\":\"file:/"
-                                                    "//etc/passwd\",\"web_ad_list\":[\"x\"]}"));
+        fixture.server.respond(VQTestResponse::json(document));
         ServerConfigHelper helper(*fixture.client);
         QList<QVariantMap> posts;
         QObject listener;
@@ -205,22 +217,27 @@ private slots:
 
         QCOMPARE(posts.size(), 1);
         const QVariantMap& posted = posts.first();
-        QCOMPARE(posted.keys(), [] {
-            QStringList sorted = VQServerData::keys();
-            sorted.sort();
-            return sorted;
-        }());
-        VQServerData expected;
-        expected.rating_interval = 9;
-        QCOMPARE(helper.serverInfo(), expected);
-        QCOMPARE(posted, expected.toVariantMap());
-        for (const char* text : {"version", "bundle_url", "moreToolsUrl"})
-            QCOMPARE(posted.value(text).typeId(), QMetaType::QString);
-        for (const char* number :
-             {"interval", "behavior_after_free_promote", "new_moreTool_tag", "rating_interval"})
-            QCOMPARE(posted.value(number).typeId(), QMetaType::LongLong);
-        QCOMPARE(posted.value("enable_secure_extract").typeId(), QMetaType::Bool);
-        QCOMPARE(posted.value("web_ad_list").typeId(), QMetaType::QStringList);
+        QVariantMap expected = VQServerData().toVariantMap();
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            expected.insert(it.key(), it.value());
+        QCOMPARE(posted, expected);
+        QCOMPARE(helper.serverInfo().toVariantMap(), expected);
+        // Every field, each of the kind the main window reads it as.
+        QStringList keys;
+        const VQServerData defaults;
+        VQServerData::visitFields(
+            defaults, [&](const char* key, const auto& field, const VQServerDataRule&) {
+                using Field = std::decay_t<decltype(field)>;
+                const int kind = std::is_same_v<Field, bool> ? QMetaType::Bool
+                    : std::is_same_v<Field, qint64>          ? QMetaType::LongLong
+                    : std::is_same_v<Field, QString>         ? QMetaType::QString
+                                                             : QMetaType::QStringList;
+                keys.append(QString::fromLatin1(key));
+                QCOMPARE(posted.value(QString::fromLatin1(key)).typeId(), kind);
+            });
+        QCOMPARE(keys.size(), 16);
+        keys.sort();
+        QCOMPARE(posted.keys(), keys);
     }
 
     void badAnswersPostNothing_data()
