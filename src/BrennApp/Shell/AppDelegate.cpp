@@ -197,6 +197,11 @@ void AppDelegate::passwordBookFailed(const QString& message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(m_mainWindowController ? Qt::WindowModal : Qt::ApplicationModal);
     connect(
-        box, &QMessageBox::finished, qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        box, &QMessageBox::finished, this,
+        [this] {
+            applicationWillTerminate();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
     box->open();
 }

@@ -80,7 +80,10 @@ void AppDelegate::startPasswordBook()
 {
     // Opening the store and the one-time import read the disk: a worker does it. A store
     // that does not load comes back to the GUI thread (persistentContainer()).
-    m_workers.start([] { VQPasswordManager::shared().migratePasswordNote(); });
+    m_workers.start([this] {
+        dataStack();
+        VQPasswordManager::shared().migratePasswordNote();
+    });
 }
 
 void AppDelegate::localizeMainMenu()

@@ -16,7 +16,7 @@
 #define BRENN_SERVICE_BASE_URL ""
 #endif
 
-MainMenuController::MainMenuController(MainWindowController* window)
+MainMenuController::MainMenuController(MainWindowController* window, bool offerUpdateCheck)
     : m_window(window)
 {
     // The window owns the bar; the titles are set by the delegate's localizeMainMenu().
@@ -32,7 +32,7 @@ MainMenuController::MainMenuController(MainWindowController* window)
                                         ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
                                         : QKeySequence(QKeySequence::Preferences));
     m_items.preference->setMenuRole(QAction::PreferencesRole);
-    if (updateServiceConfigured()) {
+    if (offerUpdateCheck) {
         m_menuItemCheckUpdate = application->addAction(systemLocalized("MenuBar.Main.Update"), this,
                                                        &MainMenuController::checkUpdate);
     }

@@ -26,8 +26,10 @@ public:
         QAction* bringAllToFront = nullptr;
     };
 
-    /// Builds the menu bar into the window (which owns it).
-    explicit MainMenuController(MainWindowController* window);
+    /// Builds the menu bar into the window (which owns it); the update item is there when
+    /// offerUpdateCheck.
+    explicit MainMenuController(MainWindowController* window,
+                                bool offerUpdateCheck = updateServiceConfigured());
 
     StandardItems standardItems() const { return m_items; }
     QMenuBar* menuBar() const { return m_menuBar; }
