@@ -17,8 +17,9 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     VQQuitSignals::install();
+    QApplication app(argc, argv);
+    VQQuitSignals::listen();
     VQArchiveKit::ensureUtf8Ctype();
     QApplication::setApplicationName(QStringLiteral("BrennApp"));
     QApplication::setDesktopFileName(QStringLiteral("org.brennapp.BrennApp"));

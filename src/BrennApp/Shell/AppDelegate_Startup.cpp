@@ -186,7 +186,10 @@ void AppDelegate::cleanTemporaryDirectory()
                               "instance lock"));
         return;
     }
-    m_workers.start([] { VQLAPreviewWrapper::cleanTemporaryDirectoryCache(); });
+    m_workers.start([] {
+        VQLAPreviewWrapper::cleanTemporaryDirectoryCache();
+        VQ_LOG(QStringLiteral("Emptied the temporary folder"));
+    });
 }
 
 void AppDelegate::clearPendingFinderSelection(bool defaultLaunch)

@@ -5,7 +5,10 @@
 
 namespace VQQuitSignals {
 
-/// Installs the handlers; call once, after the application object exists.
+/// Installs the handlers; call once, first thing in main(), so that a signal during the
+/// start-up is kept for the event loop.
 void install();
+/// Lets the event loop hear the signals; call once the application object exists.
+void listen();
 
 } // namespace VQQuitSignals
