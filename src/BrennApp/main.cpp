@@ -8,6 +8,7 @@
 #include "BrennApp/Shell/VQApplicationInstance.h"
 #include "BrennApp/Shell/VQOpenedDocuments.h"
 #include "BrennApp/Shell/VQQuitSignals.h"
+#include "BrennApp/Shell/VQStartupTiming.h"
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/ui/VQTextFieldShortcuts.h"
 
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[])
 {
+    VQStartupTiming::begin();
     VQQuitSignals::install();
     QApplication app(argc, argv);
     VQQuitSignals::listen();
@@ -41,6 +43,7 @@ int main(int argc, char* argv[])
 
     auto* window = new MainWindowController;
     delegate.setMainWindowController(window);
+    VQStartupTiming::watch(window);
     window->show();
     QTimer::singleShot(0, &delegate, [&delegate, launchUrls] {
         delegate.applicationDidFinishLaunching(launchUrls);

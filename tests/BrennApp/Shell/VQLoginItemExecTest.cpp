@@ -30,6 +30,11 @@ const ExecCase kCases[] = {
     {"everything", "/o p/\"$%\\/q", "\"/o p/\\\\\"\\\\$%%\\\\\\\\/q\""},
 };
 
+void PrintTo(const ExecCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ExecQuoting : public testing::TestWithParam<ExecCase>
 { };
 
