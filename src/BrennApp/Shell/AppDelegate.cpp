@@ -138,16 +138,22 @@ bool AppDelegate::setLoginItemEnabled(bool enabled)
     return false;
 }
 
-void AppDelegate::showLoginItemFailure(const QString& reason)
+QMessageBox* AppDelegate::openAlert(int icon, const char* key, const QString& details)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, localized("AppDelegate.LoginItem.Failed"),
-                                localized("AppDelegate.LoginItem.Failed"), QMessageBox::Ok,
-                                m_mainWindowController);
+    // Paths and errors from outside are shown as they are, never as markup.
+    auto* box = new QMessageBox(QMessageBox::Icon(icon), localized(key), localized(key),
+                                QMessageBox::Ok, m_mainWindowController);
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(reason);
+    box->setInformativeText(details);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(m_mainWindowController ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();
+    return box;
+}
+
+void AppDelegate::showLoginItemFailure(const QString& reason)
+{
+    openAlert(QMessageBox::Warning, "AppDelegate.LoginItem.Failed", reason);
 }
 
 VQPersistentContainer& AppDelegate::persistentContainer()
@@ -189,13 +195,7 @@ void AppDelegate::passwordBookFailed(const QString& message)
     m_passwordBookFailed = true;
     // Going on would lose every password saved from now on: the user is told, then the
     // application ends in order (the quit steps run).
-    auto* box = new QMessageBox(QMessageBox::Critical, localized("AppDelegate.PasswordBook.Failed"),
-                                localized("AppDelegate.PasswordBook.Failed"), QMessageBox::Ok,
-                                m_mainWindowController);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(m_mainWindowController ? Qt::WindowModal : Qt::ApplicationModal);
+    QMessageBox* box = openAlert(QMessageBox::Critical, "AppDelegate.PasswordBook.Failed", message);
     connect(
         box, &QMessageBox::finished, this,
         [this] {
@@ -203,5 +203,4 @@ void AppDelegate::passwordBookFailed(const QString& message)
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);
-    box->open();
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 class MainMenuController;
+class QMessageBox;
 class VQApplicationInstance;
 class VQCoreDataStack;
 class VQFreedesktopNotificationsManager;
@@ -134,6 +135,8 @@ signals:
 private:
     void connectQuitSources();
     void passwordBookFailed(const QString& message);
+    /// A window-modal alert on the main window (application-modal without one), open.
+    QMessageBox* openAlert(int icon, const char* key, const QString& details);
     void showLoginItemFailure(const QString& reason);
     void openFileURLs(const QList<QUrl>& files);
     void openFinderRequestURL();
