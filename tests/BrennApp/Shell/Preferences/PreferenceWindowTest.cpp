@@ -11,6 +11,7 @@
 #include "BrennApp/Shell/Preferences/PreferenceBaseVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceCompressVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceExtractVC.h"
+#include "BrennApp/Shell/Preferences/PreferenceFolderPopup.h"
 #include "BrennApp/Shell/Preferences/PreferenceGeneralVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
@@ -186,7 +187,10 @@ private slots:
         for (int index = 0; index < Tabs::tabCount; ++index) {
             tabs().selectTab(index);
             QVERIFY(fitted());
-            QTest::qWait(50);
+            for (PreferenceFolderPopup* popup : {tabs().generalItem()->downloadFolderPopup(),
+                                                 tabs().extractionItem()->extractFolderPopup(),
+                                                 tabs().compressionItem()->compressFolderPopup()})
+                QVERIFY(waitRefreshed(popup));
             const QString path =
                 folder + QLatin1Char('/') + QLatin1String(names[index]) + QStringLiteral(".png");
             QVERIFY2(window().grab().save(path), qPrintable(path));
