@@ -52,6 +52,7 @@ void PreferenceCompressVC::buildLayout()
     m_compressionStrategyBestCompressionLabel = new QLabel(this);
     m_compressionStrategyBestCompressionLabel->setTextFormat(Qt::PlainText);
     auto* level = new QHBoxLayout;
+    level->setSpacing(8);
     level->addWidget(m_compressionStrategyBestSpeedLabel);
     level->addWidget(m_compressionLvlSlider, 1);
     level->addWidget(m_compressionStrategyBestCompressionLabel);

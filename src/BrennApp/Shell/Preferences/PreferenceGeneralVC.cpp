@@ -120,6 +120,7 @@ void PreferenceGeneralVC::buildLayout()
     m_generalConcurentSettingsMaxTasksDesc->setWordWrap(true);
     m_generalConcurentSettingsMaxTasksDesc->setBuddy(m_maximumTaskStepper);
     auto* tasks = new QHBoxLayout;
+    tasks->setSpacing(8);
     tasks->addWidget(m_maximumTaskStepper);
     tasks->addWidget(m_generalConcurentSettingsMaxTasksDesc, 1);
     addRow(m_generalConcurentSettingsSectionLabel, tasks);
