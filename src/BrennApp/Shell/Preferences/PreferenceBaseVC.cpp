@@ -91,3 +91,11 @@ void PreferenceBaseVC::setCheckedSilently(QCheckBox* box, bool on)
     const QSignalBlocker block(box);
     box->setChecked(on);
 }
+
+QMessageBox* PreferenceBaseVC::makeAlert(QMessageBox::Icon icon, const QString& text)
+{
+    auto* alert = new QMessageBox(icon, QString(), text, QMessageBox::NoButton, window());
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}

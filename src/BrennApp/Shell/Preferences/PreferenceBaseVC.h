@@ -6,6 +6,7 @@
 
 #include "BrennApp/Common/VQSettingsKeys.h"
 
+#include <QMessageBox>
 #include <QSize>
 #include <QWidget>
 
@@ -29,6 +30,9 @@ protected:
     static void store(const VQIntegerSetting& setting, qint64 value);
     /// Shows a state without it counting as the user's click.
     static void setCheckedSilently(QCheckBox* box, bool on);
+    /// An alert for the pane's window, its text plain, gone once answered; the caller adds
+    /// the buttons and presents it with VQSheetQueue.
+    QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& text);
 
     /// Runs each time the pane is about to be shown: its tab chosen, the window shown again.
     virtual void viewWillAppear() { }

@@ -155,11 +155,8 @@ void PreferenceCompressVC::splitVolumeCheckAction()
     store(VQSettingsKeys::SplitToVolumes, on);
     if (!on || !window()->isVisible())
         return;
-    auto* warning = new QMessageBox(QMessageBox::Warning, QString(),
-                                    localized("PreferenceCompressVC.ToggleOnSplitWarning"),
-                                    QMessageBox::NoButton, window());
-    warning->setTextFormat(Qt::PlainText);
-    warning->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* warning =
+        makeAlert(QMessageBox::Warning, localized("PreferenceCompressVC.ToggleOnSplitWarning"));
     QPushButton* ok = warning->addButton(localized("PreferenceCompressVC.ToggleOnSplitWarning.OK"),
                                          QMessageBox::AcceptRole);
     // Return dismisses it; so do Escape and closing, which change nothing either.

@@ -143,27 +143,21 @@ void PreferenceFolderPopup::selectFolderAction()
         start = QUrl::fromLocalFile(*downloads);
     m_choosing = true;
     QPointer<PreferenceFolderPopup> self(this);
-    VQFileChooserOptions options;
-    options.directoryURL = start;
-    options.canChooseFiles = false;
-    options.canChooseDirectories = true;
-    options.allowsMultipleSelection = false;
-    options.canCreateDirectories = true;
-    VQFileChooser::shared().beginSheetModal(
-        m_pane->window(), options, [self](const QList<QUrl>& urls) {
-            if (!self)
-                return;
-            self->m_choosing = false;
-            if (!urls.isEmpty() && urls.first().isLocalFile()) {
-                const QString path = QDir::cleanPath(urls.first().toLocalFile());
-                self->setSettingValue(path);
-                self->m_storedFolder = path;
-                VQBookMarkCacher::shared().store({QUrl::fromLocalFile(path)});
-                emit self->folderChosen(path);
-            }
-            self->refresh();
-            emit self->chooserFinished();
-        });
+    chooseFolderSheet(m_pane->window(), QString(), QString(), start,
+                      [self](std::optional<QUrl> chosen) {
+                          if (!self)
+                              return;
+                          self->m_choosing = false;
+                          if (chosen && chosen->isLocalFile()) {
+                              const QString path = QDir::cleanPath(chosen->toLocalFile());
+                              self->setSettingValue(path);
+                              self->m_storedFolder = path;
+                              VQBookMarkCacher::shared().store({QUrl::fromLocalFile(path)});
+                              emit self->folderChosen(path);
+                          }
+                          self->refresh();
+                          emit self->chooserFinished();
+                      });
 }
 
 void PreferenceFolderPopup::locateFolderAction()

@@ -245,11 +245,8 @@ void PreferenceGeneralVC::launchAppAction()
     // The box and the setting must not claim a login item that does not exist.
     store(VQSettingsKeys::EnableAutoLaunch, !on);
     setCheckedSilently(m_launchAppCheckBtn, !on);
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  localized("PreferenceGeneralVC.LoginItem.Failed"),
-                                  QMessageBox::NoButton, window());
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Warning, localized("PreferenceGeneralVC.LoginItem.Failed"));
     alert->setDefaultButton(alert->addButton(localized("Error.OK"), QMessageBox::AcceptRole));
     VQSheetQueue::present(window(), alert);
 }
@@ -335,11 +332,8 @@ void PreferenceGeneralVC::changeLanguage(int index)
         selectCurrentLanguage();
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::Information, QString(),
-                                  localized("PreferenceGeneralVC.Language.Restart"),
-                                  QMessageBox::NoButton, window());
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Information, localized("PreferenceGeneralVC.Language.Restart"));
     // Quitting cancels what runs: the user hears it before choosing.
     if (m_services.tasksRunning() > 0)
         alert->setInformativeText(localized("PreferenceGeneralVC.Language.Restart.RunningTasks"));
