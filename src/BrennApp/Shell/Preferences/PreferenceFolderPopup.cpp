@@ -79,7 +79,8 @@ void PreferenceFolderPopup::refresh()
     m_refreshing = true;
     QPointer<PreferenceFolderPopup> self(this);
     QThreadPool::globalInstance()->start([self, path, generation] {
-        const bool exists = QFileInfo(path).isDir();
+        // A relative path would name a folder by wherever the program was started.
+        const bool exists = QDir::isAbsolutePath(path) && QFileInfo(path).isDir();
         QMetaObject::invokeMethod(
             qApp,
             [self, path, generation, exists] {

@@ -77,8 +77,8 @@ void PreferenceTabViewController::tabViewDidSelect(int index)
     if (!selected)
         return;
     if (m_shownItem && m_shownItem != selected) {
-        // The tab left keeps its size for its next showing; while the window is still
-        // being fitted, that is the size it is being fitted to.
+        // The tab left keeps its size for its next showing; left while the window is
+        // still being fitted to it, it keeps the size it was being fitted to.
         if (window()->isVisible() && !isFittingWindow())
             m_tabViewSizes.insert(m_shownItem, m_shownItem->parentWidget()->size());
         setCountsForSize(m_shownItem, false);

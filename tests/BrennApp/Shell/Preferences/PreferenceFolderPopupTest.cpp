@@ -79,7 +79,8 @@ private:
     // Shown again, as a person closing and reopening the window.
     Popup* reopened(const Pane& p)
     {
-        m_window->close();
+        if (m_window)
+            m_window->close();
         return shown(p);
     }
     static QString folder(const QString& relative)
@@ -171,17 +172,19 @@ private slots:
     void aMissingFolderIsShownAsSuch_data() { panes_data(); }
     void aMissingFolderIsShownAsSuch()
     {
-        // Never shown before and missing (or a file where a folder should be): the menu
-        // says so rather than "none".
+        // Never shown before and missing (a file where a folder should be, a relative
+        // path): the menu says so rather than "none".
         QFETCH(QString, name);
         const Pane p = pane(name);
         const QString file = QDir::homePath() + QStringLiteral("/not-a-folder");
         QVERIFY(VQTest::writeFile(file, "x"));
-        VQUtil::set(file, p.key);
-        Popup* popup = shown(p);
-        QCOMPARE(popup->popupButton()->currentIndex(), Popup::folderIndex);
-        QCOMPARE(popup->popupButton()->currentText(), p.brokenText);
-        QVERIFY(!popup->revealButton()->isVisible());
+        for (const QString& path : {file, QStringLiteral(".")}) {
+            VQUtil::set(path, p.key);
+            Popup* popup = reopened(p);
+            QCOMPARE(popup->popupButton()->currentIndex(), Popup::folderIndex);
+            QCOMPARE(popup->popupButton()->currentText(), p.brokenText);
+            QVERIFY(!popup->revealButton()->isVisible());
+        }
     }
 
     void noneAndTheFolderItemInTurn_data() { panes_data(); }
