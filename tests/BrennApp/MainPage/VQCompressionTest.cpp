@@ -13,7 +13,6 @@
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "Shared/VQUserDefaults.h"
 #include "support/VQTestSupport.h"
@@ -39,22 +38,13 @@ QString bullets(int count)
 }
 } // namespace
 
-class VQCompressionTest : public QObject
+class VQCompressionTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    FakeTrash m_trash;
     FakeSecretStore m_secrets;
-    RecordingAnalytics m_analytics;
-    RecordingArchiveNotifications m_notifications;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<VQViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     VQViewController& controller() { return shownController(m_controller); }
 
@@ -107,47 +97,29 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        VQTrash::setShared(&m_trash);
+        setUpFixture();
         VQSecretStore::setShared(&m_secrets);
-        VQAnalytics::setClient(&m_analytics);
-        NotificationsManager::setShared(&m_notifications);
         for (const char* tool : {"7zz", "bsdtar"})
             QVERIFY2(VQTest::toolAvailable(QString::fromLatin1(tool)), tool);
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        resetFixture();
         // The folder is granted: Compress goes on without asking for it.
         VQBookMarkCacher::shared().store({QUrl::fromLocalFile(m_dir->path())});
-        m_chooser = FakeFileChooser();
-        m_revealer.reveals.clear();
-        m_trash.trashed.clear();
         m_secrets.reset();
-        m_analytics.clear();
-        m_notifications.succeeded.clear();
-        m_notifications.failed.clear();
     }
 
     void cleanup()
     {
-        if (m_controller) {
-            VQTest::waitUntil([&] {
-                return m_controller->operationQueueManager()->actionQueue()->operationCount() == 0;
-            });
-            settle(50);
-        }
+        if (m_controller)
+            waitForTasks(*m_controller);
         m_controller.reset();
-        for (const char* key : {"MaximumTasks", "CompressionLevel", "SplitToVolumes",
-                                "EachVolumeSize", "OpenTargetCompressFolder", "EnablePassword",
-                                "FilesCompressFolder", "CompressionPassword"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        forgetSettings({"MaximumTasks", "CompressionLevel", "SplitToVolumes", "EachVolumeSize",
+                        "OpenTargetCompressFolder", "EnablePassword", "FilesCompressFolder",
+                        "CompressionPassword"});
+        forgetGrants();
     }
 
     void theSheetNamesTheArchiveAfterItsItems_data()
@@ -197,7 +169,7 @@ private slots:
         QCOMPARE(entriesOf(path("Backup.zip")), entries);
         QCOMPARE(VQUtil::integerForKey(VQSettingsKeys::CompressionLevel), qint64(9));
         QCOMPARE(m_revealer.reveals, QList<QList<QUrl>>{{QUrl::fromLocalFile(path("Backup.zip"))}});
-        QCOMPARE(m_notifications.succeeded, QStringList{path("Backup.zip")});
+        QCOMPARE(m_notifications.archived, QStringList{path("Backup.zip")});
         QVERIFY(sheets(controller()).isEmpty());
     }
 
@@ -595,7 +567,7 @@ private slots:
         QCOMPARE(placeholderRow(controller(), impossible), -1);
         QCOMPARE(controller().files().size(), 2);
         QCOMPARE(m_analytics.events(), QStringList{"Archive_Failed"});
-        QCOMPARE(m_notifications.failed, QStringList{impossible});
+        QCOMPARE(m_notifications.archiveFailed, QStringList{impossible});
         QVERIFY(m_revealer.reveals.isEmpty());
         // The downloads monitor rested while the archive was written.
         QStringList steps;

@@ -18,7 +18,6 @@
 #include "BrennApp/MainPage/VQFileTableView.h"
 #include "BrennApp/MainPage/VQFooterViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -33,20 +32,12 @@
 using namespace MainPageTest;
 using S = VQFileActionStatus;
 
-class VQExtractionTest : public QObject
+class VQExtractionTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    RecordingAnalytics m_analytics;
-    RecordingNotifications m_notifications;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HoldingViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     HoldingViewController& controller() { return shownController(m_controller); }
 
@@ -74,24 +65,14 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        VQAnalytics::setClient(&m_analytics);
-        NotificationsManager::setShared(&m_notifications);
+        setUpFixture();
         QVERIFY(VQTest::toolAvailable(QStringLiteral("zip")));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_chooser = FakeFileChooser();
+        resetFixture();
         m_chooser.confirmProposedFolder = true;
-        m_revealer.reveals.clear();
-        m_analytics.clear();
-        m_notifications.succeeded.clear();
-        m_notifications.failed.clear();
         VQUtil::set(false, QStringLiteral("autoExitOnTaskCompletion"));
     }
 
@@ -106,11 +87,9 @@ private slots:
             settle(100);
         }
         m_controller.reset();
-        for (const char* key : {"MaximumTasks", "FilesExtractFolder", "kRememberUnarchivePassword",
-                                "IgnoreAllHiddenFile", "IgnoreTempFile"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        forgetSettings({"MaximumTasks", "FilesExtractFolder", "kRememberUnarchivePassword",
+                        "IgnoreAllHiddenFile", "IgnoreTempFile"});
+        forgetGrants();
     }
 
     void droppedArchivesExtractWithTheFooterIntoTheirFolder()

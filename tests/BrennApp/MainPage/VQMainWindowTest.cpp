@@ -53,16 +53,11 @@ public slots:
 };
 } // namespace
 
-class VQMainWindowTest : public QObject
+class VQMainWindowTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    FakeFileChooser m_chooser;
-    FakeTrash m_trash;
-    FakeRevealer m_revealer;
-    RecordingAnalytics m_analytics;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MainWindowController> m_window;
 
     QString file(const QString& name, const QByteArray& bytes = "data")
@@ -103,29 +98,14 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQTrash::setShared(&m_trash);
-        VQFileRevealer::setShared(&m_revealer);
-        VQAnalytics::setClient(&m_analytics);
-    }
+    void initTestCase() { setUpFixture(); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_chooser = FakeFileChooser();
-        m_trash = FakeTrash();
-        m_revealer.reveals.clear();
-        m_analytics.clear();
-    }
+    void init() { resetFixture(); }
 
     void cleanup()
     {
         m_window.reset();
-        for (const char* key : {"AddFileBehavior", "alreadyInstalliPhone"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
+        forgetSettings({"AddFileBehavior", "alreadyInstalliPhone"});
     }
 
     void toolbarButtonsAreSizedToTheirTitles()

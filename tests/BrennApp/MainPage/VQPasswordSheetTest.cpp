@@ -12,7 +12,6 @@
 #include "BrennApp/MainPage/PasswordInputViewController.h"
 #include "BrennApp/MainPage/RequestExtractionPassword.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -28,13 +27,11 @@
 
 using namespace MainPageTest;
 
-class VQPasswordSheetTest : public QObject
+class VQPasswordSheetTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    QTemporaryDir m_dir;
     VQFile m_row;
 
     static void setNotes(const QStringList& notes)
@@ -59,9 +56,9 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        const QString archive = m_dir.filePath("<b>Fotos</b> & <i>more.zip");
+        setUpFixture();
+        resetFixture();
+        const QString archive = path("<b>Fotos</b> & <i>more.zip");
         QVERIFY(VQTest::writeFile(archive, "z"));
         m_row = rowFor(archive, VQFileActionStatus::pending);
     }
