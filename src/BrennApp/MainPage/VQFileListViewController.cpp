@@ -14,6 +14,7 @@
 
 #include "VQArchiveKit/VQFileControl.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -74,6 +75,9 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
         });
 
     m_dropTarget = new VQDropTargeButton(m_tableView->viewport());
+    // The viewport gets its size after this list's own resize, and its final one only
+    // when the window is first laid out: the drop area follows the viewport itself.
+    m_tableView->viewport()->installEventFilter(this);
     connect(m_dropTarget, &QAbstractButton::clicked, this,
             &VQFileListViewController::addFilesClicked);
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
@@ -215,7 +219,7 @@ QList<int> VQFileListViewController::addURLs(const QList<QUrl>& urls, bool forFi
     for (int row = oldCount; row < oldCount + appended.size(); ++row)
         result.append(row);
     if (!files().isEmpty())
-        m_tableView->scrollTo(m_model->index(int(files().size()) - 1, 0));
+        m_tableView->scrollToLastRow();
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     QMetaObject::invokeMethod(
@@ -320,8 +324,9 @@ void VQFileListViewController::repaintBusyRows()
     }
 }
 
-void VQFileListViewController::resizeEvent(QResizeEvent* event)
+bool VQFileListViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    updateDropTarget();
+    if (watched == m_tableView->viewport() && event->type() == QEvent::Resize)
+        updateDropTarget();
+    return QWidget::eventFilter(watched, event);
 }
