@@ -97,6 +97,9 @@ void VQFileListViewController::clickDeleteOriginalFile()
             return;
         }
         showMessageHUD(this, localized("HUD.message.deleteSuccessfully"), HudType::Info, true);
+        // A look at the file must not outlast the file.
+        if (VQQuickLookPanel::sharedPreviewPanelExists())
+            VQQuickLookPanel::sharedPreviewPanel()->closeIfShowing(file.fileObject.url());
     }
     removeFiles({file});
 }
