@@ -1,5 +1,6 @@
 #include "VQFileListViewController.h"
 
+#include "VQActionCell.h"
 #include "VQActionCellItemDelegate.h"
 #include "VQAsyncExtractionOperation.h"
 #include "VQFileListModel.h"
@@ -52,7 +53,9 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
     header->resizeSection(VQFileListModel::NameColumn, 220);
     header->resizeSection(VQFileListModel::SizeColumn, 80);
     header->resizeSection(VQFileListModel::TypeColumn, 130);
-    header->resizeSection(VQFileListModel::ActionsColumn, 170);
+    // The status column fits its longest text, the second line of a big extraction.
+    header->resizeSection(VQFileListModel::ActionsColumn,
+                          std::max(170, VQActionCell::preferredWidth()));
     header->setHighlightSections(false);
 
     setUpContextMenu();

@@ -5,8 +5,12 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Kit/VQCancellableProgressView.h"
 #include "BrennApp/Kit/VQDropTargeButton.h"
+#include "BrennApp/Kit/VQNamedColors.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/VQActionCell.h"
+#include "BrennApp/MainPage/VQActionCellItemDelegate.h"
 #include "BrennApp/MainPage/VQFileListModel.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQFileTableView.h"
@@ -14,6 +18,7 @@
 #include "support/VQTestSupport.h"
 
 #include <QHeaderView>
+#include <QLabel>
 
 using namespace MainPageTest;
 using S = VQFileActionStatus;
@@ -41,6 +46,27 @@ private:
     {
         const QRect cell = table().visualRect(list().model()->index(row, 0));
         return cell.isValid() && table().viewport()->rect().contains(cell);
+    }
+
+    QRect statusCell(int row)
+    {
+        return table().visualRect(list().model()->index(row, VQFileListModel::ActionsColumn));
+    }
+
+    /// The pixels of the row's status cell within a small distance of a colour.
+    int pixelsNear(int row, const QColor& color)
+    {
+        const QImage cell = table().viewport()->grab(statusCell(row)).toImage();
+        int count = 0;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                const QColor at = cell.pixelColor(x, y);
+                const int distance = std::abs(at.red() - color.red()) +
+                    std::abs(at.green() - color.green()) + std::abs(at.blue() - color.blue());
+                count += distance < 40 ? 1 : 0;
+            }
+        }
+        return count;
     }
 
 private slots:
@@ -81,6 +107,46 @@ private slots:
         main().startCompression({list().files().first()}, path("Archive.zip"), QString());
         QCOMPARE(list().files().size(), 201);
         QVERIFY(VQTest::waitUntil([&] { return rowInSight(200); }, 5000));
+    }
+
+    void theStatusColumnFitsTheSecondLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("known total") << localized(VQActionCell::extractedOfKnownTotalKey)
+                                            .replace("%CUR%", "7848")
+                                            .replace("%TOT%", "40001");
+        QTest::newRow("unknown total")
+            << localized("VQViewController.extracting.extractedOfUnknownTotalNum").arg(178848);
+    }
+    void theStatusColumnFitsTheSecondLine()
+    {
+        QFETCH(QString, text);
+        VQFile extracting = rowFor(file("big.zip"), S::extracting);
+        extracting.progress = 0.196;
+        extracting.secondaryProgressText = text;
+        list().setFiles({extracting});
+        VQActionCell* cell = list().actionCellDelegate()->cellFor(0, statusCell(0).size());
+        QLabel* line = cell->progressActionView()->secondaryTextField();
+        QCOMPARE(line->text(), text);
+        QVERIFY2(
+            line->width() >= line->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(line->width()).arg(line->sizeHint().width())));
+    }
+
+    void statusIconsOfSelectedRowsTakeTheSelectedTextColour()
+    {
+        list().setFiles(
+            {rowFor(file("a.zip"), S::readyToPreview), rowFor(file("b.zip"), S::readyToPreview)});
+        table().selectRow(0);
+        table().setFocus();
+        settle();
+        const QColor tint = VQNamedColors::color(VQNamedColors::actionButtonTint);
+        const QColor selectedText = table().palette().color(QPalette::HighlightedText);
+        // The magnifier of the row left alone keeps its tint ...
+        QVERIFY(pixelsNear(1, tint) > 10);
+        // ... and turns to the selected text colour on the selected row (the tint is
+        // close to the selection's own colour).
+        QVERIFY(pixelsNear(0, selectedText) > 10);
     }
 };
 
