@@ -580,19 +580,22 @@ private slots:
     {
         QTest::addColumn<S>("status");
         QTest::addColumn<bool>("placeholder");
-        QTest::addColumn<bool>("trashed");
-        QTest::newRow("archive being written, waiting") << S::pending << true << false;
-        QTest::newRow("archive being written") << S::compressing << true << false;
-        QTest::newRow("extraction waiting") << S::pending << false << false;
-        QTest::newRow("extraction reading") << S::extractionParsing << false << false;
-        QTest::newRow("extraction writing") << S::extracting << false << false;
-        QTest::newRow("written archive") << S::compressingDone << false << true;
+        // The refusal's message; none: the file goes to the Trash.
+        QTest::addColumn<QString>("refusal");
+        const QString compressing = "HUD.message.CompressingCanNotRemove";
+        const QString extracting = "HUD.message.ExtractingCanNotTrash";
+        QTest::newRow("archive being written, waiting") << S::pending << true << compressing;
+        QTest::newRow("archive being written") << S::compressing << true << compressing;
+        QTest::newRow("extraction waiting") << S::pending << false << extracting;
+        QTest::newRow("extraction reading") << S::extractionParsing << false << extracting;
+        QTest::newRow("extraction writing") << S::extracting << false << extracting;
+        QTest::newRow("written archive") << S::compressingDone << false << QString();
     }
     void runningTasksKeepTheirFiles()
     {
         QFETCH(S, status);
         QFETCH(bool, placeholder);
-        QFETCH(bool, trashed);
+        QFETCH(QString, refusal);
         writeTree(m_dir->path(), {{"input.txt", "first input"}});
         VQFile row = rowFor(path("input.txt"), status);
         if (placeholder)
@@ -601,12 +604,12 @@ private slots:
         list->setFiles({row});
         list->setClickedRow(0);
         list->clickDeleteOriginalFile();
+        const bool trashed = refusal.isEmpty();
         QCOMPARE(m_trash.trashed, trashed ? QStringList{path("input.txt")} : QStringList());
         QCOMPARE(list->files().size(), trashed ? 0 : 1);
         if (!trashed) {
-            QVERIFY(VQTest::waitUntil([&] {
-                return hudTexts(list).contains(localized("HUD.message.CompressingCanNotRemove"));
-            }));
+            QVERIFY(VQTest::waitUntil([&] { return !hudTexts(list).isEmpty(); }));
+            QCOMPARE(hudTexts(list), QStringList{localized(refusal)});
         }
     }
 };
