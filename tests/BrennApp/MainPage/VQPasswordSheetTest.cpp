@@ -96,6 +96,33 @@ private slots:
         QVERIFY(withoutNotes.notesButton()->isHidden());
     }
 
+    void theHintFitsAndOffersSavedPasswordsOnlyWhenThereAreSome_data()
+    {
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("no saved passwords")
+            << QStringList() << "PasswordInputViewController.passwordComboBox.placeholderNoNotes";
+        QTest::newRow("saved passwords")
+            << QStringList{"alpha"}
+            << "PasswordInputViewController.passwordComboBox.placeholderString";
+    }
+    void theHintFitsAndOffersSavedPasswordsOnlyWhenThereAreSome()
+    {
+        QFETCH(QStringList, notes);
+        QFETCH(QString, hint);
+        setNotes(notes);
+        PasswordInputViewController sheet(m_row);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QLineEdit* box = sheet.passwordComboBox();
+        QCOMPARE(box->placeholderText(), localized(hint));
+        // The room for text: the field less what its size hint adds to 17 "x".
+        const QFontMetrics metrics(box->font());
+        const int frame = box->sizeHint().width() - 17 * metrics.horizontalAdvance('x');
+        QVERIFY2(box->width() - frame >= metrics.horizontalAdvance(box->placeholderText()),
+                 qPrintable(box->placeholderText()));
+    }
+
     void typingIsMaskedAndKeptAsTyped()
     {
         setNotes({});
