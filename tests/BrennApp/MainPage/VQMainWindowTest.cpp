@@ -6,6 +6,7 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQErrorAlert.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
+#include "BrennApp/Common/VQServerData.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/AddFileButton.h"
@@ -386,6 +387,7 @@ private slots:
         QTest::addColumn<bool>("reviewMode");
         QTest::newRow("older than ours") << "0.9" << true;
         QTest::newRow("ours") << "1.0.0" << false;
+        QTest::newRow("ours, shorter") << "1.0" << false;
         QTest::newRow("newer by number, not text") << "1.10.0" << false;
         QTest::newRow("newer") << "2.0" << false;
     }
@@ -414,6 +416,33 @@ private slots:
         for (const char* key :
              {"enablePasteMonitor", "rating_interval", "web_ad_list", "isInReviewMode"})
             VQUtil::set(QVariant(), QString::fromLatin1(key));
+    }
+
+    void aFieldTheConfigurationLacksIsWrittenWithItsBuiltInValue()
+    {
+        auto forget = [] {
+            forgetSettings({"rating_interval", "web_ad_list", "enableZipFreePromote",
+                            "flagAfterFreePromote", "bundleUrl", "disableAutologinReminder",
+                            "isInReviewMode"});
+        };
+        forget();
+        main();
+        // Neither "version" nor anything else: the built-in "1.0" is our 1.0.0.
+        VQNotificationCenter::defaultCenter().post(VQViewController::serverConfigLoadedNotification,
+                                                   {{"enable_zip_free_promote", true}});
+        QVERIFY(VQTest::waitUntil(
+            [] { return VQUtil::standardDefaults().value("isInReviewMode").isValid(); }));
+        const VQUserDefaults& settings = VQUtil::standardDefaults();
+        QCOMPARE(settings.value("isInReviewMode"), QVariant(false));
+        QCOMPARE(settings.value("enableZipFreePromote"), QVariant(true));
+        QCOMPARE(settings.value("rating_interval").toLongLong(), 3);
+        QCOMPARE(settings.value("flagAfterFreePromote").toLongLong(), 0);
+        QCOMPARE(settings.value("disableAutologinReminder"), QVariant(true));
+        QCOMPARE(settings.value("bundleUrl").toString(), VQServerData::defaultBundleURL());
+        QCOMPARE(VQUtil::webAdList(),
+                 std::optional<QStringList>(QStringList{VQServerData::defaultRecommendationURL()}));
+        QVERIFY(VQUtil::boolForKey("enableSecureExtract", false));
+        forget();
     }
 
     void namesFromDiskAreShownAsText()
