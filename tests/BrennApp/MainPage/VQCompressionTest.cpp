@@ -498,26 +498,45 @@ private slots:
         sheet->reject();
     }
 
-    void anUngrantedFolderIsAskedForOnCompress()
+    void onlyAFolderThatCannotBeWrittenIsAskedForOnCompress()
     {
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        // A folder the program may write into needs no grant.
+        forgetGrants();
+        const QString first = compressWithSheet(list({"a.txt"}));
+        QVERIFY(waitForArchiveRow(controller(), first));
+        QVERIFY(m_chooser.requests.isEmpty());
+
+        // One under a regular file is asked for again when Compress is pressed.
+        writeTree(m_dir->path(), {{"plain", "a file"}});
         QDir().mkpath(path("Other"));
         controller().compressFiles(list({"a.txt"}));
         ConfirmCompressionViewController* sheet = openSheet(controller());
         QVERIFY(sheet);
-
-        // Cancelling the chooser keeps the sheet open.
-        sheet->compressBtn()->click();
+        QComboBox* menu = sheet->saveLocationPopupBtn();
+        m_chooser.answer = {QUrl::fromLocalFile(path("plain/sub"))};
+        menu->setCurrentIndex(ConfirmCompressionViewController::selectFolderIndex);
+        emit menu->activated(ConfirmCompressionViewController::selectFolderIndex);
         QVERIFY(VQTest::waitUntil([&] { return m_chooser.requests.size() == 1; }));
-        QCOMPARE(m_chooser.requests.first().options.prompt, localized("CompressSettings.Save"));
-        QCOMPARE(m_chooser.requests.first().options.directoryURL,
-                 QUrl::fromLocalFile(m_dir->path()));
-        QVERIFY(m_chooser.requests.first().options.canChooseDirectories);
-        QVERIFY(m_chooser.requests.first().options.canCreateDirectories);
+        QVERIFY(VQTest::waitUntil([&] { return sheet->saveFolder() == path("plain/sub"); }));
+
+        // Cancelling the chooser, or choosing such a folder again, keeps the sheet open.
+        m_chooser.answer = {};
+        sheet->compressBtn()->click();
+        QVERIFY(VQTest::waitUntil([&] { return m_chooser.requests.size() == 2; }));
+        QCOMPARE(m_chooser.requests.last().options.prompt, localized("CompressSettings.Save"));
+        QCOMPARE(m_chooser.requests.last().options.directoryURL,
+                 QUrl::fromLocalFile(path("plain/sub")));
+        QVERIFY(m_chooser.requests.last().options.canChooseDirectories);
+        QVERIFY(m_chooser.requests.last().options.canCreateDirectories);
         settle(20);
         QVERIFY(sheet->isVisible());
-        QCOMPARE(controller().files().size(), 1);
+        m_chooser.answer = {QUrl::fromLocalFile(path("plain/sub"))};
+        sheet->compressBtn()->click();
+        const QString message =
+            localized("HUD.message.DestinationNotWritable").arg(path("plain/sub"));
+        QVERIFY(VQTest::waitUntil([&] { return hudTexts(sheet).contains(message); }));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(controller().files().size(), 2);
 
         // The archive keeps its name in the folder chosen.
         m_chooser.answer = {QUrl::fromLocalFile(path("Other"))};
