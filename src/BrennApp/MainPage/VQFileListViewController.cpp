@@ -15,6 +15,7 @@
 
 #include "VQArchiveKit/VQFileControl.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -172,7 +173,12 @@ QList<int> VQFileListViewController::addURLs(const QList<QUrl>& urls, bool forFi
 {
     const int oldCount = int(files().size());
     QList<VQFile> made;
+    QStringList refused;
     for (const QUrl& url : urls) {
+        if (url.isLocalFile() && VQLocalFileItem::isSpecialFile(url.toLocalFile())) {
+            refused.append(QDir::toNativeSeparators(url.toLocalFile()));
+            continue;
+        }
         const std::optional<VQLocalFileItem> item = VQLocalFileItem::fromURL(url);
         if (!item)
             continue;
@@ -229,6 +235,13 @@ QList<int> VQFileListViewController::addURLs(const QList<QUrl>& urls, bool forFi
     result.erase(std::unique(result.begin(), result.end()), result.end());
     QMetaObject::invokeMethod(
         this, [this, result] { selectRows(result); }, Qt::QueuedConnection);
+    // A pipe would hang a reader, a device would be read for ever: such things never
+    // become rows, and the user is told why nothing came of them.
+    if (!refused.isEmpty()) {
+        showMessageHUD(
+            this, localized("HUD.message.NotAFileOrFolder").arg(refused.join(QStringLiteral(", "))),
+            HudType::Warning, true);
+    }
     return result;
 }
 

@@ -17,8 +17,14 @@
 
 #include "support/VQTestSupport.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
+
+#include <sys/stat.h>
 
 using namespace MainPageTest;
 using S = VQFileActionStatus;
@@ -147,6 +153,45 @@ private slots:
         // ... and turns to the selected text colour on the selected row (the tint is
         // close to the selection's own colour).
         QVERIFY(pixelsNear(0, selectedText) > 10);
+    }
+
+    void whatIsNeitherAFileNorAFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe named like an archive") << "pipe";
+        QTest::newRow("a link to a pipe") << "link";
+        QTest::newRow("a device") << "device";
+    }
+    void whatIsNeitherAFileNorAFolderIsRefused()
+    {
+        QFETCH(QString, kind);
+        QString special =
+            kind == QLatin1String("device") ? QStringLiteral("/dev/null") : path("pipe.zip");
+        if (kind != QLatin1String("device"))
+            QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(special, path("looks-fine.zip")));
+            special = path("looks-fine.zip");
+        }
+        const QString plain = file("notes.txt");
+
+        // Dropped from the file manager together with a plain file.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(special), QUrl::fromLocalFile(plain)});
+        QWidget* viewport = table().viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(list().files().size(), 1);
+        QCOMPARE(list().files().first().fileObject.path(), plain);
+        const QString message = localized("HUD.message.NotAFileOrFolder").arg(special);
+        QVERIFY(VQTest::waitUntil([&] { return hudTexts(&list()).contains(message); }));
+
+        // Opened with the application: no row either.
+        main().addFilesToList({QUrl::fromLocalFile(special)});
+        QCOMPARE(list().files().size(), 1);
     }
 };
 
