@@ -511,8 +511,11 @@ private slots:
         file("Project/readme.txt");
         const QString setup = file("Setup files.zip", VQTest::randomBytes(230'000));
         VQFile extracting = rowFor(music, S::extracting);
-        extracting.progress = 0.42;
-        extracting.secondaryProgressText = QStringLiteral("112 of 268 items");
+        extracting.progress = 0.196;
+        extracting.secondaryProgressText =
+            localized("VQViewController.extracting.extractedOfKnownTotalNum")
+                .replace("%CUR%", "7848")
+                .replace("%TOT%", "40001");
         VQFile done = rowFor(images, S::extractingDone);
         done.resultPath = m_dir->filePath("Holiday photos");
         VQFile placeholder = rowFor(project, S::compressing);
@@ -522,7 +525,8 @@ private slots:
         list().setFiles({done, rowFor(backup, S::readyToPreview), extracting,
                          rowFor(setup, S::pending), rowFor(broken, S::error),
                          rowFor(manual, S::new_), placeholder});
-        select({2});
+        // Selected rows show their status icons in the selected text colour.
+        select({0, 1, 2});
         settle(100);
         const QImage picture = window().grab().toImage();
         QVERIFY(!picture.isNull());
