@@ -7,6 +7,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -44,11 +45,14 @@ VQQuickLookPanel::VQQuickLookPanel(QWidget* parent)
     , m_open(new QPushButton(localized(openKey), this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
     resize(560, 440);
     m_title->setTextFormat(Qt::PlainText);
     m_image->setAlignment(Qt::AlignCenter);
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The text keeps its arrows and page keys; its space key closes the panel.
+    m_text->installEventFilter(this);
     m_facts->setTextFormat(Qt::PlainText);
     m_facts->setAlignment(Qt::AlignCenter);
     m_icon->setAlignment(Qt::AlignCenter);
@@ -151,4 +155,47 @@ void VQQuickLookPanel::makeKeyAndOrderFront()
     show();
     raise();
     activateWindow();
+    // The keyboard goes to what is shown, never to the open button: the space key that
+    // closes the panel would open the file there.
+    if (m_kind == Kind::Text)
+        m_text->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void VQQuickLookPanel::closeIfShowing(const QUrl& url)
+{
+    if (m_url != url)
+        return;
+    setPreviewItemURL(QUrl());
+    close();
+}
+
+namespace {
+bool isClosingKey(const QKeyEvent* event)
+{
+    return event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space);
+}
+} // namespace
+
+void VQQuickLookPanel::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the parts left alone (the open button takes its own space key).
+    if (isClosingKey(event)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool VQQuickLookPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A read-only text takes the space key for itself, and it holds the focus.
+    if (watched == m_text && event->type() == QEvent::KeyPress &&
+        isClosingKey(static_cast<QKeyEvent*>(event))) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 // The application's quick look of a plain file, in a small window of its own: a picture,
 // the beginning of a text, or the file's icon and facts, with a button that opens the
-// file in its default application. One panel serves the whole application.
+// file in its default application. Escape or the space key closes it, as the space key
+// opened it. One panel serves the whole application.
 #pragma once
 
 #include <QUrl>
@@ -33,10 +34,16 @@ public:
     void reloadData();
     /// Shows the panel in front and gives it the keyboard.
     void makeKeyAndOrderFront();
+    /// Closes the panel when it shows that file (the file went to the Trash).
+    void closeIfShowing(const QUrl& url);
 
     enum class Kind { Nothing, Image, Text, Facts };
     Kind shownKind() const { return m_kind; }
     QString shownText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QUrl m_url;
