@@ -1,5 +1,6 @@
 #include "PromoteBrennClipViewController.h"
 
+#include "VQCloseButton.h"
 #include "VQPromotionLinks.h"
 
 #include "BrennApp/Common/StringLocalized.h"
@@ -25,7 +26,7 @@ PromoteBrennClipViewController::PromoteBrennClipViewController(VQPasteboardMonit
     , m_lblDesc(new QLabel(this))
     , m_btnNotRemind(new QCheckBox(this))
     , m_btnDowload(new QPushButton(this))
-    , m_btnClose(new QToolButton(this))
+    , m_btnClose(new VQCloseButton(localized("PromoteBrennClip.Close"), this))
 {
     setObjectName(QStringLiteral("PromoteBrennClipViewController"));
     for (QLabel* label : {m_lblTitle1, m_lblTitle2, m_lblDesc}) {
@@ -36,10 +37,6 @@ PromoteBrennClipViewController::PromoteBrennClipViewController(VQPasteboardMonit
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     m_lblTitle1->setFont(titleFont);
-    m_btnClose->setAutoRaise(true);
-    m_btnClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_btnClose->setToolTip(localized("PromoteBrennClip.Close"));
-    m_btnClose->setAccessibleName(localized("PromoteBrennClip.Close"));
     m_btnDowload->setDefault(true);
 
     auto* top = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "VideoPromoteBanner.h"
 
+#include "VQCloseButton.h"
 #include "VQPlayerOffer.h"
 #include "VQPromotionLinks.h"
 
@@ -23,7 +24,7 @@ VideoPromoteBanner::VideoPromoteBanner(QWidget* parent)
     , m_lblSubTitle(new QLabel(this))
     , m_imgViewIcon(new QLabel(this))
     , m_btnOpen(new QPushButton(this))
-    , m_btnClose(new QToolButton(this))
+    , m_btnClose(new VQCloseButton(localized("Promote.Button.Close"), this))
 {
     setObjectName(QStringLiteral("VideoPromoteBanner"));
     QIcon icon = QIcon::fromTheme(QStringLiteral("multimedia-video-player"));
@@ -38,10 +39,6 @@ VideoPromoteBanner::VideoPromoteBanner(QWidget* parent)
     m_lblTitle->setFont(titleFont);
     m_lblSubTitle->setTextFormat(Qt::PlainText);
     m_lblSubTitle->setWordWrap(true);
-    m_btnClose->setAutoRaise(true);
-    m_btnClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_btnClose->setToolTip(localized("Promote.Button.Close"));
-    m_btnClose->setAccessibleName(localized("Promote.Button.Close"));
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

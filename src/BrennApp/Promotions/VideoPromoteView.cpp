@@ -1,5 +1,6 @@
 #include "VideoPromoteView.h"
 
+#include "VQCloseButton.h"
 #include "VQPlayerOffer.h"
 #include "VQPromotionLinks.h"
 
@@ -22,7 +23,7 @@ VideoPromoteView::VideoPromoteView(QWidget* parent)
     , m_lblAppName(new QLabel(this))
     , m_lblDescription(new QLabel(this))
     , m_paddingView(new QWidget(this))
-    , m_btnClose(new QToolButton(this))
+    , m_btnClose(new VQCloseButton(localized("Promote.Button.Close"), this))
 {
     setObjectName(QStringLiteral("VideoPromoteView"));
     m_lblAppName->setTextFormat(Qt::PlainText);
@@ -38,11 +39,6 @@ VideoPromoteView::VideoPromoteView(QWidget* parent)
     m_paddingView->setMinimumHeight(8);
     m_lblAppName->setContentsMargins(24, 0, 24, 0);
     m_lblDescription->setContentsMargins(24, 0, 24, 0);
-
-    m_btnClose->setAutoRaise(true);
-    m_btnClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_btnClose->setToolTip(localized("Promote.Button.Close"));
-    m_btnClose->setAccessibleName(localized("Promote.Button.Close"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 24);
