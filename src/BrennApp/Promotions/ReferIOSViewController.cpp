@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -97,4 +98,13 @@ void ReferIOSViewController::alreadyInstalled()
     VQNotificationCenter::defaultCenter().post(
         QString::fromLatin1(refreshiPhoneInstalledStatusNotification));
     close();
+}
+
+void ReferIOSViewController::paintEvent(QPaintEvent* event)
+{
+    // A popup has no frame of its own: a thin line keeps it apart from the window under it.
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

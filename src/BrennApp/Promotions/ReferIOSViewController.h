@@ -37,6 +37,9 @@ public:
     /// The name shown: the application's display name, else its name.
     static QString applicationName();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QLabel* m_qrCode;
     QLabel* m_iOSName;

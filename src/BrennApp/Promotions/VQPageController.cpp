@@ -6,8 +6,9 @@
 #include "BrennApp/Common/StringLocalized.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -46,7 +47,13 @@ VQPageController::VQPageController(VQFileManagerMenus& menus, QWidget* parent)
     connect(m_btnLeft, &QToolButton::clicked, this, &VQPageController::navigateBack);
     connect(m_btnRight, &QToolButton::clicked, this, &VQPageController::navigateForward);
 
-    setFocusPolicy(Qt::StrongFocus);
+    // Shortcuts, not key presses: the page's button would take the arrow keys for itself.
+    for (auto [key, step] : {std::pair{Qt::Key_Left, &VQPageController::navigateBack},
+                             std::pair{Qt::Key_Right, &VQPageController::navigateForward}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, step);
+    }
     m_selectedIndex = -1;
     setSelectedIndex(0);
 }
@@ -133,18 +140,4 @@ void VQPageController::didTransitionToObject(const QVariant& object)
     m_btnRight->setEnabled(!last);
     if ((leftHadFocus && first) || (rightHadFocus && last))
         (first ? m_btnRight : m_btnLeft)->setFocus(Qt::TabFocusReason);
-}
-
-void VQPageController::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Left:
-        navigateBack();
-        return;
-    case Qt::Key_Right:
-        navigateForward();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
 }

@@ -47,9 +47,6 @@ public:
 signals:
     void transitioned(VQTutorials page);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QWidget* pageAt(int index);
 

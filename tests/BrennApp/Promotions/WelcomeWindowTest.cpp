@@ -36,6 +36,13 @@ class WelcomeWindowTest : public QObject
         return m_window->findChild<EnableContextMenuViewController*>();
     }
 
+    QPushButton* shownButton() const
+    {
+        QPushButton* button = pager()->selectedViewController()->findChild<QPushButton*>();
+        button->setFocus();
+        return button;
+    }
+
 private slots:
     void init()
     {
@@ -78,9 +85,10 @@ private slots:
              true, false},
             {"left arrow", [this] { QTest::mouseClick(pager()->btnLeft(), Qt::LeftButton); },
              VQTutorials::finderExtension, false, true},
-            {"Right key", [this] { QTest::keyClick(pager(), Qt::Key_Right); },
+            // The keys work while the page's button has the focus, as it has at first.
+            {"Right key", [this] { QTest::keyClick(shownButton(), Qt::Key_Right); },
              VQTutorials::openWith, true, false},
-            {"Left key", [this] { QTest::keyClick(pager(), Qt::Key_Left); },
+            {"Left key", [this] { QTest::keyClick(shownButton(), Qt::Key_Left); },
              VQTutorials::finderExtension, false, true},
         };
         for (const Step& step : steps) {
