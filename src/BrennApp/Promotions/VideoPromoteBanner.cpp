@@ -5,21 +5,18 @@
 #include "VQPromotionLinks.h"
 
 #include "BrennApp/Common/StringLocalized.h"
-#include "BrennApp/Common/VQUtil.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 VideoPromoteBanner::VideoPromoteBanner(QWidget* parent)
-    : QWidget(parent)
+    : VQAppearanceAwareView(parent)
     , m_lblTitle(new QLabel(this))
     , m_lblSubTitle(new QLabel(this))
     , m_imgViewIcon(new QLabel(this))
@@ -83,33 +80,6 @@ void VideoPromoteBanner::setupUI()
     m_btnClose->setAutoFillBackground(false);
     VQPlayerOffer::setUpOpenButton(m_btnOpen);
     m_lblSubTitle->setText(localized("Promote.Player.Description"));
-}
-
-void VideoPromoteBanner::refreshUIWithSender(QObject* sender)
-{
-    Q_UNUSED(sender)
-    update();
-}
-
-void VideoPromoteBanner::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor(VQUtil::isDarkMode()));
-}
-
-void VideoPromoteBanner::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        refreshUIWithSender(this);
-}
-
-void VideoPromoteBanner::removeFromSuperview()
-{
-    hide();
-    setParent(nullptr);
-    deleteLater();
 }
 
 void VideoPromoteBanner::clickClose()

@@ -3,10 +3,11 @@
 // else the banner's store page) and a close button. Opening or closing removes it.
 #pragma once
 
+#include "VQAppearanceAwareView.h"
+
 #include "BrennApp/Common/CustomXibView.h"
 
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 
@@ -14,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-class VideoPromoteBanner : public QWidget, public CustomXibView<VideoPromoteBanner>
+class VideoPromoteBanner : public VQAppearanceAwareView, public CustomXibView<VideoPromoteBanner>
 {
     Q_OBJECT
 public:
@@ -35,22 +36,15 @@ public:
 
     /// The background of the current appearance: the palette's control background when
     /// dark, else opaque white.
-    QColor backgroundColor(bool dark) const;
+    QColor backgroundColor(bool dark) const override;
 
     void clickOpen();
     void clickClose();
     void openPlayerOrStore();
     void setupUI();
-    void refreshUIWithSender(QObject* sender = nullptr);
     void openMediaFileInPlayer();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void removeFromSuperview();
-
     QLabel* m_lblTitle;
     QLabel* m_lblSubTitle;
     QLabel* m_imgViewIcon;

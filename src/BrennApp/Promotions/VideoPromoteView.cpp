@@ -6,19 +6,15 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
-#include "BrennApp/Common/VQUtil.h"
 
-#include <QDesktopServices>
-#include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 VideoPromoteView::VideoPromoteView(QWidget* parent)
-    : QWidget(parent)
+    : VQAppearanceAwareView(parent)
     , m_btnOpen(new QPushButton(this))
     , m_lblAppName(new QLabel(this))
     , m_lblDescription(new QLabel(this))
@@ -75,7 +71,7 @@ std::optional<QUrl> VideoPromoteView::playerAppURL() const
     return VQPlayerOffer::playerAppURL();
 }
 
-QColor VideoPromoteView::backgroundColor(bool dark)
+QColor VideoPromoteView::backgroundColor(bool dark) const
 {
     QColor color = dark ? QColor(Qt::black) : QColor(Qt::white);
     color.setAlphaF(0.9);
@@ -91,26 +87,6 @@ void VideoPromoteView::setupUI()
     m_lblDescription->setText(localized("Promote.Player.Description"));
 }
 
-void VideoPromoteView::refreshUIWithSender(QObject* sender)
-{
-    Q_UNUSED(sender)
-    update();
-}
-
-void VideoPromoteView::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor(VQUtil::isDarkMode()));
-}
-
-void VideoPromoteView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        refreshUIWithSender(this);
-}
-
 void VideoPromoteView::clickOpen()
 {
     openPlayerOrStore();
@@ -118,10 +94,7 @@ void VideoPromoteView::clickOpen()
 
 void VideoPromoteView::clickClose()
 {
-    // Taken out of the pane at once; deleted once the click that asked has ended.
-    hide();
-    setParent(nullptr);
-    deleteLater();
+    removeFromSuperview();
     if (closeHandler)
         closeHandler();
 }

@@ -4,10 +4,11 @@
 // makeForPreview, which offers nothing when there is neither a player nor a store link.
 #pragma once
 
+#include "VQAppearanceAwareView.h"
+
 #include "BrennApp/Common/CustomXibView.h"
 
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -16,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-class VideoPromoteView : public QWidget, public CustomXibView<VideoPromoteView>
+class VideoPromoteView : public VQAppearanceAwareView, public CustomXibView<VideoPromoteView>
 {
     Q_OBJECT
 public:
@@ -41,18 +42,13 @@ public:
     /// The installed player, looked up afresh.
     std::optional<QUrl> playerAppURL() const;
     /// The background of the current appearance: black or white, nine tenths opaque.
-    static QColor backgroundColor(bool dark);
+    QColor backgroundColor(bool dark) const override;
 
-    void refreshUIWithSender(QObject* sender = nullptr);
     void setupUI();
     void clickClose();
     void clickOpen();
     void openPlayerOrStore();
     void openMediaFileInPlayer();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QPushButton* m_btnOpen;

@@ -6,49 +6,55 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace StartUpPromotion {
 
 namespace {
 
 // One field read from the object: absent (a missing key or null) leaves the field empty,
 // a value of the wrong kind fails the whole document.
-bool readText(const QJsonObject& object, const char* key, std::optional<QString>& field)
+template<class T, class IsKind, class Take>
+bool readField(const QJsonObject& object, const char* key, std::optional<T>& field, IsKind isKind,
+               Take take)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
-    if (!value.isString())
+    if (!isKind(value))
         return false;
-    field = value.toString();
+    field = take(value);
     return true;
+}
+
+bool readText(const QJsonObject& object, const char* key, std::optional<QString>& field)
+{
+    return readField(
+        object, key, field, [](const QJsonValue& v) { return v.isString(); },
+        [](const QJsonValue& v) { return v.toString(); });
 }
 
 bool readSwitch(const QJsonObject& object, const char* key, std::optional<bool>& field)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isBool())
-        return false;
-    field = value.toBool();
-    return true;
+    return readField(
+        object, key, field, [](const QJsonValue& v) { return v.isBool(); },
+        [](const QJsonValue& v) { return v.toBool(); });
 }
 
 bool readTexts(const QJsonObject& object, const char* key, std::optional<QStringList>& field)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isArray())
-        return false;
-    QStringList texts;
-    for (const QJsonValue element : value.toArray()) {
-        if (!element.isString())
-            return false;
-        texts.append(element.toString());
-    }
-    field = texts;
-    return true;
+    const auto isTexts = [](const QJsonValue& v) {
+        const QJsonArray array = v.toArray();
+        return v.isArray() && std::all_of(array.begin(), array.end(), [](const QJsonValue& e) {
+                   return e.isString();
+               });
+    };
+    return readField(object, key, field, isTexts, [](const QJsonValue& v) {
+        QStringList texts;
+        for (const QJsonValue element : v.toArray())
+            texts.append(element.toString());
+        return texts;
+    });
 }
 
 } // namespace
