@@ -65,8 +65,8 @@ QWidget* VQPageController::selectedViewController() const
 
 QString VQPageController::identifierForObject(const QVariant& object)
 {
-    if (!object.canConvert<VQTutorials>() ||
-        object.metaType() != QMetaType::fromType<VQTutorials>())
+    // Only a page itself: a text that merely names one is no page.
+    if (object.metaType() != QMetaType::fromType<VQTutorials>())
         return QString();
     return VQTutorialsCases::rawValue(object.value<VQTutorials>());
 }
