@@ -372,6 +372,14 @@ private slots:
         QVERIFY(StartupPromotionManager::history().isEmpty());
     }
 
+    void noNetwork()
+    {
+        // Nothing listens on port 1: the connection is refused at once.
+        makeManager(QStringLiteral("https://127.0.0.1:1/promotion/"));
+        QCOMPARE(check(), Outcome::unreachable);
+        QVERIFY(StartupPromotionManager::history().isEmpty());
+    }
+
     void noServiceNoRequest_data()
     {
         QTest::addColumn<QString>("remoteUrl");
