@@ -54,14 +54,17 @@ QString StdoutCapture::finish()
     return QString::fromUtf8(m_file.readAll());
 }
 
-UrlCatcher::UrlCatcher()
+UrlCatcher::UrlCatcher(QStringList schemes)
+    : m_schemes(std::move(schemes))
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    for (const QString& scheme : std::as_const(m_schemes))
+        QDesktopServices::setUrlHandler(scheme, this, "open");
 }
 
 UrlCatcher::~UrlCatcher()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (const QString& scheme : std::as_const(m_schemes))
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 } // namespace VQServiceTest

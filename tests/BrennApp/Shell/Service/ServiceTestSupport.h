@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -61,14 +62,17 @@ public:
     QList<QPair<QString, QMap<QString, QString>>> events;
 };
 
-/// Receives every https address handed to the desktop while it lives.
+/// Receives every address of the given schemes handed to the desktop while it lives.
 class UrlCatcher : public QObject
 {
     Q_OBJECT
 public:
-    UrlCatcher();
+    explicit UrlCatcher(QStringList schemes = {QStringLiteral("https")});
     ~UrlCatcher() override;
     QList<QUrl> opened;
+
+private:
+    QStringList m_schemes;
 
 public slots:
     void open(const QUrl& url) { opened.append(url); }

@@ -202,14 +202,16 @@ void VQTestServiceServer::serve(QSslSocket* socket)
         if (end < 0)
             return;
         request->truncate(end + 4);
-        m_requestLines.append(request->left(request->indexOf("\r\n")));
-        answer(socket);
+        const QByteArray line = request->left(request->indexOf("\r\n"));
+        m_requestLines.append(line);
+        answer(socket, line.split(' ').value(1));
     });
 }
 
-void VQTestServiceServer::answer(QSslSocket* socket)
+void VQTestServiceServer::answer(QSslSocket* socket, const QByteArray& path)
 {
-    const VQTestResponse& response = m_response;
+    const auto scripted = m_pathResponses.constFind(path);
+    const VQTestResponse& response = scripted != m_pathResponses.cend() ? *scripted : m_response;
     switch (response.mode) {
     case VQTestResponse::Normal:
         socket->write(head(response.status, response.headers, response.body.size()));

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -50,6 +51,11 @@ public:
     static QSslConfiguration clientTls();
 
     void respond(VQTestResponse response) { m_response = std::move(response); }
+    /// The answer for one path (as requested, query included); other paths get respond()'s.
+    void respondTo(const QByteArray& path, VQTestResponse response)
+    {
+        m_pathResponses.insert(path, std::move(response));
+    }
 
     /// TCP connections accepted, before any TLS.
     int connections() const { return m_connections; }
@@ -65,9 +71,10 @@ protected:
 
 private:
     void serve(QSslSocket* socket);
-    void answer(QSslSocket* socket);
+    void answer(QSslSocket* socket, const QByteArray& path);
 
     VQTestResponse m_response;
+    QMap<QByteArray, VQTestResponse> m_pathResponses;
     int m_connections = 0;
     QList<QByteArray> m_requestLines;
     qint64 m_bodyBytesSent = 0;
