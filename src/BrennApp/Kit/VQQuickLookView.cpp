@@ -1,8 +1,9 @@
 #include "VQQuickLookView.h"
 
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQFileRevealer.h"
+#include "BrennApp/Common/VQSafeOpen.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -50,8 +51,12 @@ VQQuickLookView::VQQuickLookView(QWidget* parent)
     layout->addWidget(m_pages, 1);
     layout->addWidget(m_open, 0, Qt::AlignRight);
     connect(m_open, &QPushButton::clicked, this, [this] {
-        if (m_url.isLocalFile())
-            QDesktopServices::openUrl(m_url);
+        if (!m_url.isLocalFile())
+            return;
+        // A file that would run as a program is shown in its folder instead: files
+        // previewed here often come out of archives from anywhere.
+        if (!VQSafeOpen::openWithDefaultApplication(m_url))
+            VQFileRevealer::shared().activateFileViewerSelectingURLs({m_url});
     });
 }
 
