@@ -2,6 +2,7 @@
 // the password book), the interface texts, and the main window. Files named on the
 // command line are added to the task list.
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
 #include "BrennApp/MainPage/VQViewController.h"
 #include "BrennApp/Shell/AppDelegate.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.brennapp.BrennApp"));
     AppDelegate delegate;
     installLocalizer();
+    installEncodingPresenter();
     VQTextFieldShortcuts::install();
 
     MainWindowController window;

@@ -13,17 +13,22 @@ const unsigned char VQArchiveKitVersionString[] =
 namespace VQArchiveKit {
 
 namespace {
-QMutex localizerMutex;
+QMutex hooksMutex;
 Localizer& installedLocalizer()
 {
     static Localizer localizer;
     return localizer;
 }
+EncodingPresenter& installedEncodingPresenter()
+{
+    static EncodingPresenter presenter;
+    return presenter;
+}
 } // namespace
 
 void setLocalizer(Localizer localizer)
 {
-    QMutexLocker lock(&localizerMutex);
+    QMutexLocker lock(&hooksMutex);
     installedLocalizer() = std::move(localizer);
 }
 
@@ -31,10 +36,22 @@ QString localizedString(const QString& key)
 {
     Localizer localizer;
     {
-        QMutexLocker lock(&localizerMutex);
+        QMutexLocker lock(&hooksMutex);
         localizer = installedLocalizer();
     }
     return localizer ? localizer(key) : key;
+}
+
+void setEncodingPresenter(EncodingPresenter presenter)
+{
+    QMutexLocker lock(&hooksMutex);
+    installedEncodingPresenter() = std::move(presenter);
+}
+
+EncodingPresenter encodingPresenter()
+{
+    QMutexLocker lock(&hooksMutex);
+    return installedEncodingPresenter();
 }
 
 void ensureUtf8Ctype()

@@ -1,10 +1,14 @@
-// Library-wide symbols of VQArchiveKit: its version, the hook through which the
-// application supplies its localized texts, and the locale set-up every program needs.
+// Library-wide symbols of VQArchiveKit: its version, the hooks through which the
+// application supplies its localized texts and shows the library's one question of its
+// own (the entry-name encoding), and the locale set-up every program needs.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+
+class QObject;
 
 extern "C" {
 extern const double VQArchiveKitVersionNumber;
@@ -18,6 +22,36 @@ namespace VQArchiveKit {
 using Localizer = std::function<QString(const QString& key)>;
 void setLocalizer(Localizer localizer);
 QString localizedString(const QString& key);
+
+/// The entry-name encoding question, ready to show: its texts and one item per encoding
+/// that reads the name, titled with the name as it would read.
+struct EncodingQuestion
+{
+    struct Item
+    {
+        QString title;
+        /// What the presenter answers when the user picks this item.
+        int tag = 0;
+    };
+    QString title;
+    QString message;
+    QString cancelText;
+    QString okText;
+    QList<Item> items;
+    /// Index in items of the item to preselect.
+    int selectedIndex = 0;
+};
+
+/// Shows the question on the GUI thread and returns the dialog it opened (or queued), or
+/// nullptr when it can show none. The dialog calls answer once when it finishes: with the
+/// tag of the chosen item for its OK button, with -1 for every other ending. The library
+/// treats the dialog's destruction and quitting as a cancel itself.
+using EncodingPresenter =
+    std::function<QObject*(const EncodingQuestion& question, std::function<void(int tag)> answer)>;
+/// Installs the presenter of the encoding question; without one the question is answered
+/// as a cancel. The application installs one at start, next to its localizer.
+void setEncodingPresenter(EncodingPresenter presenter);
+EncodingPresenter encodingPresenter();
 
 /// Sets LC_CTYPE to a UTF-8 locale. Call it in every main(), after the Qt application
 /// object exists: in the C locale libarchive cannot convert UTF-8 entry names and

@@ -4,17 +4,15 @@
 
 #include "VQArchiveKit.h"
 #include "VQDispatch.h"
+#include "VQPendingQuestion.h"
 #include "engine/VQEngineEncodings.h"
 #include "engine/VQEngineString.h"
-#include "ui/VQEncodingSheet.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSemaphore>
 #include <QtDebug>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -39,20 +37,6 @@ const struct
 const QString kNameKey = QStringLiteral("Name");
 const QString kEncodingKey = QStringLiteral("Encoding");
 constexpr double kConfidentPercent = 80;
-
-std::atomic<bool> applicationQuits{false};
-
-// A thread waiting for the sheet must not wait for a GUI thread that has stopped.
-void watchQuit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(
-                app, &QCoreApplication::aboutToQuit, app, [] { applicationQuits = true; },
-                Qt::DirectConnection);
-    });
-}
 
 QString text(const char* key)
 {
@@ -167,57 +151,49 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
         qWarning() << "getSelectedEncoding must not block the main thread";
         return VQEngineEncodings::UTF8;
     }
-    struct Request
-    {
-        QSemaphore done;
-        std::atomic<quint64> answer{VQEngineEncodings::UTF8};
-    };
-    auto request = std::make_shared<Request>();
-    watchQuit();
+    // Every ending but the OK button leaves this answer.
+    const auto answer = std::make_shared<quint64>(VQEngineEncodings::UTF8);
+    const VQPendingQuestionPtr question = VQPendingQuestion::create();
     const VQEngineString name = string;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [request, name] {
-            const QList<VQEncodingModel> models = getEncodingList(&name);
-            QList<VQEncodingSheet::Item> items;
-            for (int i = 0; i < models.size(); ++i) {
-                const QString decoded = name.stringWithEncoding(models[i].encodingValue());
-                if (!SanityCheckString(decoded))
-                    continue;
-                items.append({QStringLiteral("%1\t%2 %3")
-                                  .arg(models[i].encodingName(), QChar(0x27A4), decoded),
-                              i});
+    question->askOnGuiThread([question, answer, name]() -> QObject* {
+        const VQArchiveKit::EncodingPresenter present = VQArchiveKit::encodingPresenter();
+        if (!present)
+            return nullptr;
+        const QList<VQEncodingModel> models = getEncodingList(&name);
+        VQArchiveKit::EncodingQuestion choice{text(kTitleKey), text(kMessageKey), text(kCancelKey),
+                                              text(kOKKey)};
+        for (int i = 0; i < models.size(); ++i) {
+            const QString decoded = name.stringWithEncoding(models[i].encodingValue());
+            if (!SanityCheckString(decoded))
+                continue;
+            choice.items.append(
+                {QStringLiteral("%1\t%2 %3").arg(models[i].encodingName(), QChar(0x27A4), decoded),
+                 i});
+        }
+        // GB 18030 for users in mainland China, else the engine's guess; UTF-8 is taken on
+        // the way when it comes first.
+        const bool china = QLocale::territoryToCode(QLocale::system().territory()).toLower() ==
+            QLatin1String("cn");
+        const quint64 preferred = china ? VQEngineEncodings::GB18030 : name.encoding();
+        for (int i = 0; i < choice.items.size(); ++i) {
+            const quint64 encoding = models[choice.items[i].tag].encodingValue();
+            if (encoding == VQEngineEncodings::UTF8) {
+                choice.selectedIndex = i;
+                continue;
             }
-            // GB 18030 for users in mainland China, else the engine's guess; UTF-8 is
-            // taken on the way when it comes first.
-            const bool china = QLocale::territoryToCode(QLocale::system().territory()).toLower() ==
-                QLatin1String("cn");
-            const quint64 preferred = china ? VQEngineEncodings::GB18030 : name.encoding();
-            int selected = 0;
-            for (int i = 0; i < items.size(); ++i) {
-                const quint64 encoding = models[items[i].tag].encodingValue();
-                if (encoding == VQEngineEncodings::UTF8) {
-                    selected = i;
-                    continue;
-                }
-                if (encoding == preferred) {
-                    selected = i;
-                    break;
-                }
+            if (encoding == preferred) {
+                choice.selectedIndex = i;
+                break;
             }
-            VQEncodingSheet::show(text(kTitleKey), text(kMessageKey), text(kCancelKey),
-                                  text(kOKKey), items, selected, [request, models](int tag) {
-                                      if (tag >= 0 && tag < models.size())
-                                          request->answer = models[tag].encodingValue();
-                                      request->done.release();
-                                  });
-        },
-        Qt::QueuedConnection);
-    while (!request->done.tryAcquire(1, 100)) {
-        if (applicationQuits || QCoreApplication::closingDown())
-            return VQEngineEncodings::UTF8;
-    }
-    return request->answer;
+        }
+        return present(choice, [question, answer, models](int tag) {
+            question->answer([&] {
+                if (tag >= 0 && tag < models.size())
+                    *answer = models[tag].encodingValue();
+            });
+        });
+    });
+    return *answer;
 }
 
 QString VQLAWrapper::chooseEncodingName(const VQEngineString& string,

@@ -72,6 +72,17 @@ void VQSheetQueue::showNext()
     }
 }
 
+QWidget* VQSheetQueue::windowToAsk(QWidget* host)
+{
+    QWidget* window = host ? host->window() : nullptr;
+    if (!window || !window->isVisible())
+        return nullptr;
+    // A window minimised when an earlier batch ended comes back to ask.
+    if (window->isMinimized())
+        window->showNormal();
+    return window;
+}
+
 bool VQSheetQueue::hasSheet(QWidget* host)
 {
     VQSheetQueue* queue = queueFor(host ? host->window() : nullptr, false);

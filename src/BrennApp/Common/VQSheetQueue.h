@@ -16,6 +16,11 @@ public:
     /// have finished. Without a host the dialog opens at once on its own. GUI thread only.
     static void present(QWidget* host, QDialog* sheet);
 
+    /// The window of host that a question from a task may be put on: host's window when it
+    /// is shown (brought back when minimised, since a task waits for the answer), nullptr
+    /// when host is gone or its window hidden. GUI thread only.
+    static QWidget* windowToAsk(QWidget* host);
+
     /// Whether a sheet of host's window is open or waiting.
     static bool hasSheet(QWidget* host);
     /// Whether any window of the application shows a sheet or a modal dialog.

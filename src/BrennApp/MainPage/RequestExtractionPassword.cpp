@@ -8,7 +8,6 @@
 #include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQLAWrapper.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,44 +32,24 @@ QString requestExtractionPassword(const VQFile& file, VQLAWrapper* wrapper, QWid
     const VQPendingQuestionPtr question = scope ? scope->ask() : VQPendingQuestion::create();
     const auto answer = std::make_shared<PasswordAnswer>();
     QPointer<QWidget> host(presenter);
-    if (!question->isAnswered()) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [question, answer, host, file] {
-                VQPendingQuestion::installQuitHooks();
-                if (question->isAnswered())
-                    return;
-                QWidget* window = host ? host->window() : nullptr;
-                if (!window || !window->isVisible()) {
-                    question->cancel();
-                    return;
-                }
-                // The task waits for the user: a window minimised when an earlier batch
-                // ended comes back to ask.
-                if (window->isMinimized())
-                    window->showNormal();
-                auto* prompt = new PasswordInputViewController(file, window);
-                QPointer<PasswordInputViewController> sheet(prompt);
-                prompt->setCancelClosure([question] { question->answer(); });
-                prompt->setConfirmClosure([question, answer, sheet] {
-                    question->answer([&] {
-                        answer->password = sheet->realPassword();
-                        answer->isTry = sheet->isTry();
-                        answer->isCancel = sheet->isCancel();
-                    });
-                });
-                QObject::connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
-                // A sheet that goes away with its window has not answered.
-                QObject::connect(prompt, &QObject::destroyed, [question] { question->cancel(); });
-                question->setCloseSheet([sheet] {
-                    if (sheet)
-                        sheet->reject();
-                });
-                VQSheetQueue::present(window, prompt);
-            },
-            Qt::QueuedConnection);
-    }
-    question->wait();
+    question->askOnGuiThread([question, answer, host, file]() -> QObject* {
+        QWidget* window = VQSheetQueue::windowToAsk(host);
+        if (!window)
+            return nullptr;
+        auto* prompt = new PasswordInputViewController(file, window);
+        QPointer<PasswordInputViewController> sheet(prompt);
+        prompt->setCancelClosure([question] { question->answer(); });
+        prompt->setConfirmClosure([question, answer, sheet] {
+            question->answer([&] {
+                answer->password = sheet->realPassword();
+                answer->isTry = sheet->isTry();
+                answer->isCancel = sheet->isCancel();
+            });
+        });
+        QObject::connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
+        VQSheetQueue::present(window, prompt);
+        return prompt;
+    });
 
     if (answer->isCancel)
         return QString();

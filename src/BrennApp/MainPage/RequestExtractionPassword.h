@@ -3,7 +3,8 @@
 #pragma once
 
 #include "VQFile.h"
-#include "VQQuestionScope.h"
+
+#include "VQArchiveKit/VQQuestionScope.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // extractions ask whether to go on after an entry failed.
 #pragma once
 
-#include "VQPendingQuestion.h"
+#include "VQArchiveKit/VQPendingQuestion.h"
 
 #include "BrennApp/Common/VQErrorAlert.h"
 

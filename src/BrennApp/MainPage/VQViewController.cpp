@@ -6,7 +6,6 @@
 #include "VQFileListViewController.h"
 #include "VQFooterViewController.h"
 #include "VQOperationQueueManager.h"
-#include "VQQuestionScope.h"
 
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
@@ -15,6 +14,7 @@
 #include "Shared/VQUserDefaults.h"
 
 #include "VQArchiveKit/VQFileControl.h"
+#include "VQArchiveKit/VQQuestionScope.h"
 
 #include <QApplication>
 #include <QTimer>

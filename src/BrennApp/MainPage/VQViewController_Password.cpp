@@ -6,7 +6,6 @@
 
 #include "RequestExtractionPassword.h"
 #include "VQFileListViewController.h"
-#include "VQQuestionScope.h"
 #include "VQUnarchiveContinuingLoadable.h"
 
 #include "BrennApp/Common/StringLocalized.h"
@@ -14,6 +13,7 @@
 
 #include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQLAWrapper.h"
+#include "VQArchiveKit/VQQuestionScope.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -66,44 +66,21 @@ bool VQViewController::unpackerContinueWithError(VQLAWrapper* wrapper)
     const auto answer = std::make_shared<bool>(false);
     const QString fileName = file->fileObject.name();
     QPointer<VQViewController> self(this);
-    if (!question->isAnswered()) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, question, answer, fileName] {
-                VQPendingQuestion::installQuitHooks();
-                if (question->isAnswered())
-                    return;
-                QWidget* window = self ? self->window() : nullptr;
-                if (!window || !window->isVisible()) {
-                    question->cancel();
-                    return;
-                }
-                // The task waits for the user: a window minimised when an earlier batch
-                // ended comes back to ask.
-                if (window->isMinimized())
-                    window->showNormal();
-                QMessageBox* box = continueAlert(window, fileName);
-                QPointer<QMessageBox> guard(box);
-                QObject::connect(box, &QMessageBox::finished, box, [box, question, answer] {
-                    // The first button is the default one; Escape and closing press the
-                    // second.
-                    const bool first =
-                        box->clickedButton() && box->clickedButton() == box->defaultButton();
-                    const int response = first ? kAlertFirstButtonReturn : kAlertSecondButtonReturn;
-                    VQUnarchiveContinuingLoadable::handleContinueAlertResponse(response, answer,
-                                                                               *question);
-                    box->deleteLater();
-                });
-                QObject::connect(box, &QObject::destroyed, [question] { question->cancel(); });
-                question->setCloseSheet([guard] {
-                    if (guard)
-                        guard->reject();
-                });
-                VQSheetQueue::present(window, box);
-            },
-            Qt::QueuedConnection);
-    }
-    question->wait();
+    question->askOnGuiThread([self, question, answer, fileName]() -> QObject* {
+        QWidget* window = VQSheetQueue::windowToAsk(self);
+        if (!window)
+            return nullptr;
+        QMessageBox* box = continueAlert(window, fileName);
+        QObject::connect(box, &QMessageBox::finished, box, [box, question, answer] {
+            // The first button is the default one; Escape and closing press the second.
+            const bool first = box->clickedButton() && box->clickedButton() == box->defaultButton();
+            const int response = first ? kAlertFirstButtonReturn : kAlertSecondButtonReturn;
+            VQUnarchiveContinuingLoadable::handleContinueAlertResponse(response, answer, *question);
+            box->deleteLater();
+        });
+        VQSheetQueue::present(window, box);
+        return box;
+    });
     return *answer;
 }
 

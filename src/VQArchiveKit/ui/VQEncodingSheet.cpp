@@ -15,9 +15,9 @@ namespace {
 
 QPointer<QDialog> currentSheet;
 
-// The application's main window: the active one, else the first main window, else the
-// first visible window.
-QWidget* mainWindow()
+} // namespace
+
+QWidget* VQEncodingSheet::mainWindow()
 {
     QWidget* active = QApplication::activeWindow();
     if (qobject_cast<QMainWindow*>(active))
@@ -33,52 +33,55 @@ QWidget* mainWindow()
     return active ? active : firstVisible;
 }
 
-} // namespace
-
 QObject* VQEncodingSheet::current()
 {
     return currentSheet.data();
 }
 
-void VQEncodingSheet::show(const QString& title, const QString& message, const QString& cancelText,
-                           const QString& okText, const QList<Item>& items, int selectedIndex,
-                           std::function<void(int tag)> finished)
+QObject* VQEncodingSheet::present(const VQArchiveKit::EncodingQuestion& question,
+                                  std::function<void(int tag)> answer)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        finished(-1); // a program without widgets cannot ask
-        return;
-    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
     QWidget* parent = mainWindow();
+    QDialog* sheet = create(parent, question, std::move(answer));
+    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    sheet->open();
+    return sheet;
+}
+
+QDialog* VQEncodingSheet::create(QWidget* parent, const VQArchiveKit::EncodingQuestion& question,
+                                 std::function<void(int tag)> finished)
+{
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(QStringLiteral("VQEncodingSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    sheet->setWindowTitle(title);
+    sheet->setWindowTitle(question.title);
 
     auto* icon = new QLabel(sheet);
     const int size = sheet->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, sheet);
     icon->setPixmap(
         sheet->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
-    auto* titleLabel = new QLabel(title, sheet);
+    auto* titleLabel = new QLabel(question.title, sheet);
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
     titleLabel->setWordWrap(true);
-    auto* messageLabel = new QLabel(message, sheet);
+    auto* messageLabel = new QLabel(question.message, sheet);
     messageLabel->setWordWrap(true);
 
     auto* list = new QComboBox(sheet);
     list->setObjectName(QStringLiteral("encodings"));
     list->setFixedSize(250, 24);
     list->setFont(QApplication::font("QMenu"));
-    for (const Item& item : items)
+    for (const VQArchiveKit::EncodingQuestion::Item& item : question.items)
         list->addItem(item.title, item.tag);
-    if (selectedIndex >= 0 && selectedIndex < list->count())
-        list->setCurrentIndex(selectedIndex);
+    if (question.selectedIndex >= 0 && question.selectedIndex < list->count())
+        list->setCurrentIndex(question.selectedIndex);
 
-    auto* cancel = new QPushButton(cancelText, sheet);
+    auto* cancel = new QPushButton(question.cancelText, sheet);
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* ok = new QPushButton(okText, sheet);
+    auto* ok = new QPushButton(question.okText, sheet);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
 
@@ -105,13 +108,15 @@ void VQEncodingSheet::show(const QString& title, const QString& message, const Q
     };
     QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, sheet, &QDialog::accept);
-    QObject::connect(sheet, &QDialog::finished, sheet, [reply, list](int result) {
+    QObject::connect(sheet, &QDialog::finished, sheet, [reply, list, sheet](int result) {
         const bool chosen = result == QDialog::Accepted && list->currentIndex() >= 0;
         reply(chosen ? list->currentData().toInt() : -1);
+        // A sheet that finished while it still waited for its turn was never shown, so
+        // closing it would not delete it.
+        sheet->deleteLater();
     });
     QObject::connect(sheet, &QObject::destroyed, [reply] { reply(-1); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, sheet, &QDialog::reject);
 
     currentSheet = sheet;
-    sheet->open();
+    return sheet;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -63,8 +64,13 @@ bool VQPendingQuestion::answer(const std::function<void()>& write)
 
 void VQPendingQuestion::cancel(bool closeSheet)
 {
-    if (!answer() || !closeSheet)
+    if (!answer([this] { m_cancelled = true; }) || !closeSheet)
         return;
+    closeAskingSheet();
+}
+
+void VQPendingQuestion::closeAskingSheet()
+{
     std::function<void()> close;
     {
         QMutexLocker lock(&m_mutex);
@@ -89,6 +95,51 @@ bool VQPendingQuestion::isAnswered() const
 void VQPendingQuestion::wait()
 {
     m_semaphore.acquire();
+}
+
+void VQPendingQuestion::askOnGuiThread(std::function<QObject*()> present)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || onGuiThread()) {
+        cancel(false);
+        return;
+    }
+    if (!isAnswered()) {
+        // The question holds itself alive through the queued call: a sheet may still be
+        // answering it after the asker has stopped waiting.
+        std::shared_ptr<VQPendingQuestion> self = shared_from_this();
+        QMetaObject::invokeMethod(
+            app,
+            [self, present = std::move(present)] {
+                installQuitHooks();
+                if (self->isAnswered())
+                    return;
+                QObject* sheet = present ? present() : nullptr;
+                if (!sheet) {
+                    self->cancel(false);
+                    return;
+                }
+                QObject::connect(sheet, &QObject::destroyed, [self] { self->cancel(false); });
+                QPointer<QObject> guard(sheet);
+                // Every sheet is a dialog; rejecting it ends it the way Escape does, also
+                // while it still waits in its window's queue of sheets.
+                self->setCloseSheet([guard] {
+                    if (guard)
+                        QMetaObject::invokeMethod(guard.data(), "reject", Qt::DirectConnection);
+                });
+                // Cancelled from another thread while present ran (the scope closed): the
+                // sheet it showed still has to go.
+                bool cancelled = false;
+                {
+                    QMutexLocker lock(&self->m_mutex);
+                    cancelled = self->m_cancelled;
+                }
+                if (cancelled)
+                    self->closeAskingSheet();
+            },
+            Qt::QueuedConnection);
+    }
+    wait();
 }
 
 void VQPendingQuestion::setCloseSheet(std::function<void()> close)
