@@ -4,7 +4,9 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQViewController.h"
+#include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/ui/VQTextFieldShortcuts.h"
@@ -25,6 +27,7 @@ int main(int argc, char* argv[])
     VQTextFieldShortcuts::install();
 
     MainWindowController window;
+    installArchivePreviewWindows(window.vqViewController()->fileListViewController());
     window.show();
 
     QList<QUrl> files;
