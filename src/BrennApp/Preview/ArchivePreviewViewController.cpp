@@ -270,13 +270,39 @@ void ArchivePreviewViewController::setFilterOptions(const FilterStateList& optio
 void ArchivePreviewViewController::reloadOutline()
 {
     m_filterModel->reload(m_filterOptions, m_searchField->text());
+    closeEmptiedFolders();
 }
 
 void ArchivePreviewViewController::searchFieldDidStartSearching()
 {
     // Filtering first leaves fewer rows to open.
-    reloadOutline();
+    m_filterModel->reload(m_filterOptions, m_searchField->text());
     m_archiveContentListView->expandAll();
+    closeEmptiedFolders();
+}
+
+void ArchivePreviewViewController::closeEmptiedFolders()
+{
+    // An open folder whose children are all filtered out would lose its expander; closed,
+    // it keeps it and still opens to nothing.
+    QTreeView* outline = m_archiveContentListView;
+    QList<QModelIndex> pending{QModelIndex()};
+    QList<QModelIndex> emptied;
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        const int rows = m_filterModel->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex child = m_filterModel->index(row, 0, parent);
+            if (!outline->isExpanded(child))
+                continue;
+            if (m_filterModel->rowCount(child) == 0)
+                emptied.append(child);
+            else
+                pending.append(child);
+        }
+    }
+    for (const QModelIndex& folder : std::as_const(emptied))
+        outline->collapse(folder);
 }
 
 void ArchivePreviewViewController::searchFieldDidEndSearching()

@@ -173,6 +173,7 @@ private:
     void showVideoPromoteView(const QUrl& url);
     void removeVideoPromoteViews();
     void placeListingSpinner();
+    void closeEmptiedFolders();
     void outlineSelectionChanged();
     /// Extracts one entry for viewing (and opening, when open), stopping the one before.
     void extractForViewing(const VQLAArchiveFileItemPtr& item, bool open);
