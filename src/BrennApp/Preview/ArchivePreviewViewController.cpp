@@ -4,6 +4,7 @@
 
 #include "ArchiveEntryFilterModel.h"
 #include "ArchiveEntryModel.h"
+#include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
 
 #include "BrennApp/Common/StringLocalized.h"
@@ -69,6 +70,11 @@ ArchivePreviewViewController::~ArchivePreviewViewController()
     m_previewWrapper->setDelegate(nullptr);
 }
 
+QTreeView* ArchivePreviewViewController::archiveContentListView() const
+{
+    return m_archiveContentListView;
+}
+
 void ArchivePreviewViewController::setupUI()
 {
     m_spliteView = new QSplitter(Qt::Horizontal, this);
@@ -89,7 +95,7 @@ void ArchivePreviewViewController::setupUI()
         localized("ArchivePreviewViewController.searchField.placeholder"));
     searchLayout->addWidget(m_searchField);
     m_searchView->hide();
-    m_archiveContentListView = new QTreeView(outlineSide);
+    m_archiveContentListView = new ArchiveOutlineView(outlineSide);
     outlineLayout->addWidget(m_searchView);
     outlineLayout->addWidget(m_archiveContentListView, 1);
 
@@ -270,44 +276,47 @@ void ArchivePreviewViewController::setFilterOptions(const FilterStateList& optio
 void ArchivePreviewViewController::reloadOutline()
 {
     m_filterModel->reload(m_filterOptions, m_searchField->text());
-    closeEmptiedFolders();
+    updateFolderExpansion(false);
 }
 
 void ArchivePreviewViewController::searchFieldDidStartSearching()
 {
     // Filtering first leaves fewer rows to open.
     m_filterModel->reload(m_filterOptions, m_searchField->text());
-    m_archiveContentListView->expandAll();
-    closeEmptiedFolders();
-}
-
-void ArchivePreviewViewController::closeEmptiedFolders()
-{
-    // An open folder whose children are all filtered out would lose its expander; closed,
-    // it keeps it and still opens to nothing.
-    QTreeView* outline = m_archiveContentListView;
-    QList<QModelIndex> pending{QModelIndex()};
-    QList<QModelIndex> emptied;
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        const int rows = m_filterModel->rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex child = m_filterModel->index(row, 0, parent);
-            if (!outline->isExpanded(child))
-                continue;
-            if (m_filterModel->rowCount(child) == 0)
-                emptied.append(child);
-            else
-                pending.append(child);
-        }
-    }
-    for (const QModelIndex& folder : std::as_const(emptied))
-        outline->collapse(folder);
+    updateFolderExpansion(true);
 }
 
 void ArchivePreviewViewController::searchFieldDidEndSearching()
 {
     reloadOutline();
+}
+
+void ArchivePreviewViewController::updateFolderExpansion(bool openAll)
+{
+    // An open folder whose children are all filtered out would lose its expander; closed,
+    // it keeps it and still opens to nothing.
+    QModelIndexList open;
+    QModelIndexList emptied;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        const int rows = m_filterModel->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex child = m_filterModel->index(row, 0, parent);
+            if (!m_filterModel->hasChildren(child))
+                continue;
+            if (!openAll && !m_archiveContentListView->isExpanded(child))
+                continue;
+            if (m_filterModel->rowCount(child) == 0) {
+                emptied.append(child);
+            } else {
+                pending.append(child);
+                if (openAll)
+                    open.append(child);
+            }
+        }
+    }
+    m_archiveContentListView->setExpandedFolders(open, emptied);
 }
 
 VQLAArchiveFileItemPtr ArchivePreviewViewController::itemForIndex(const QModelIndex& index) const

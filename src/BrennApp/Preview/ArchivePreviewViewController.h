@@ -29,6 +29,7 @@
 
 class ArchiveEntryFilterModel;
 class ArchiveEntryModel;
+class ArchiveOutlineView;
 class ProgressCircleView;
 class QFrame;
 class QLabel;
@@ -62,7 +63,7 @@ public:
     QFrame* searchView() const { return m_searchView; }
     QLineEdit* searchField() const { return m_searchField; }
     QSplitter* spliteView() const { return m_spliteView; }
-    QTreeView* archiveContentListView() const { return m_archiveContentListView; }
+    QTreeView* archiveContentListView() const;
     QWidget* previewContainerView() const { return m_previewContainerView; }
     QLabel* previewLabel() const { return m_previewLabel; }
     ProgressCircleView* progressCircle() const { return m_progressCircle; }
@@ -173,8 +174,9 @@ private:
     void showVideoPromoteView(const QUrl& url);
     void removeVideoPromoteViews();
     void placeListingSpinner();
-    void closeEmptiedFolders();
+    void updateFolderExpansion(bool openAll);
     void outlineSelectionChanged();
+    void handleSelectionChange();
     /// Extracts one entry for viewing (and opening, when open), stopping the one before.
     void extractForViewing(const VQLAArchiveFileItemPtr& item, bool open);
     void openCachedEntry(const QString& path);
@@ -188,7 +190,7 @@ private:
     QFrame* m_searchView = nullptr;
     QLineEdit* m_searchField = nullptr;
     QSplitter* m_spliteView = nullptr;
-    QTreeView* m_archiveContentListView = nullptr;
+    ArchiveOutlineView* m_archiveContentListView = nullptr;
     QWidget* m_previewContainerView = nullptr;
     QLabel* m_previewLabel = nullptr;
     ProgressCircleView* m_progressCircle = nullptr;
@@ -205,6 +207,7 @@ private:
     bool m_isSearchSelected = false;
     FilterStateList m_filterOptions;
     bool m_listing = false;
+    bool m_selectionChangePending = false;
     bool m_listed = false;
 
     // The entry being extracted for viewing: one at a time; an older one's completion is

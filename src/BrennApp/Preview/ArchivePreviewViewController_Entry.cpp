@@ -5,6 +5,7 @@
 #include "ArchivePreviewViewController.h"
 
 #include "ArchiveEntryModel.h"
+#include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
 #include "UnarchiveProgressViewController.h"
 
@@ -78,6 +79,17 @@ bool ArchivePreviewViewController::isCachedInThisWindow(const VQLAArchiveFileIte
 
 void ArchivePreviewViewController::outlineSelectionChanged()
 {
+    // A click changes the selection and the current row: both are handled at once, later.
+    if (m_selectionChangePending)
+        return;
+    m_selectionChangePending = true;
+    QMetaObject::invokeMethod(this, &ArchivePreviewViewController::handleSelectionChange,
+                              Qt::QueuedConnection);
+}
+
+void ArchivePreviewViewController::handleSelectionChange()
+{
+    m_selectionChangePending = false;
     QItemSelectionModel* selection = m_archiveContentListView->selectionModel();
     QModelIndex row = selection->currentIndex();
     if (!row.isValid() || !selection->isSelected(row)) {
