@@ -109,6 +109,7 @@ private slots:
     void loadErrors();
     void aShownEntryIsExtractedOnceAndAnEmptyOneEachTime();
     void aFolderLeavesThePaneAsItWas();
+    void aCopyThisWindowDidNotMakeIsNotTrusted();
     void aNewerSelectionWins();
     void doubleClickOpensOnlyWhatWouldNotRun_data();
     void doubleClickOpensOnlyWhatWouldNotRun();
@@ -224,6 +225,19 @@ void ArchivePreviewWindowTest::aFolderLeavesThePaneAsItWas()
     content->doubleClick(indexOfPath(content, "docs"));
     QTest::qWait(100);
     QVERIFY(handler.opened.isEmpty());
+    closeWindow(window);
+}
+
+void ArchivePreviewWindowTest::aCopyThisWindowDidNotMakeIsNotTrusted()
+{
+    // Left by a run that outlived its window, or half written by another one.
+    const QString small = cachePath(m_archive, "small.txt");
+    QVERIFY(VQTest::writeFile(small, "half written"));
+    ArchivePreviewWindowController* window = openListedWindow(m_archive);
+    ArchivePreviewViewController* content = window->archiverPreviewViewController();
+    select(content, "small.txt");
+    QVERIFY(VQTest::waitUntil([&] { return shows(content, small); }));
+    QCOMPARE(content->preview()->shownText(), QString("small"));
     closeWindow(window);
 }
 
