@@ -54,6 +54,8 @@ inline constexpr VQIntegerSetting lastWebDisplayIndex{"lastWebDisplayIndex", 0};
 // Keys read and written directly, without a typed default.
 inline constexpr char VQLanguage[] = "VQLanguage"; // text
 inline constexpr char versionAtFirstInstall[] = "versionAtFirstInstall"; // text
+// The analytics user identifier, made once: a UUID in canonical upper-case form.
+inline constexpr char UUID[] = "UUID"; // text
 inline constexpr char web_ad_list[] = "web_ad_list"; // list of texts
 inline constexpr char FilesCompressFolder[] = "FilesCompressFolder"; // text, empty = none
 inline constexpr char FilesExtractFolder[] = "FilesExtractFolder"; // text, empty = none

@@ -158,10 +158,7 @@ void VQActionCell::showOnly(QWidget* view)
 
 QString VQActionCell::parsingText()
 {
-    const QString language = VQUtil::preferredLanguage();
-    if (const auto text = VQStringTables::text(language, QString::fromLatin1(parsingKey)))
-        return *text;
-    return QStringLiteral("Parsing File...");
+    return systemLocalized(QString::fromLatin1(parsingKey), QStringLiteral("Parsing File..."));
 }
 
 void VQActionCell::configure(const VQFile& file)
