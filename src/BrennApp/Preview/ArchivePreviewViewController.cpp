@@ -14,9 +14,9 @@
 #include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/engine/VQEngineError.h"
-#include "VQArchiveKit/engine/VQEngineVolumes.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -188,6 +189,16 @@ void ArchivePreviewViewController::setPreviewFile(const std::optional<ArchivePre
 
 namespace {
 
+// Names of the volumes of a split set: "x.part2.rar", "x.r00", "x.7z.001", "x.001",
+// "x.z01". Only the message of a failed listing depends on it.
+bool isVolumeName(const QString& path)
+{
+    static const QRegularExpression volume(
+        QStringLiteral("\\.(part\\d+\\.rar|r\\d\\d|\\d{3}|z\\d\\d)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return volume.match(QFileInfo(path).fileName()).hasMatch();
+}
+
 // "[*]" in a window title marks unsaved changes; an archive's name shows it as it is.
 QString titleText(const QString& name)
 {
@@ -230,8 +241,7 @@ void ArchivePreviewViewController::loadArchivePreview()
                     self->m_entryModel->setRootItems(items);
                     self->reloadOutline();
                 } else {
-                    // Only a failed listing looks for the other volumes of a set.
-                    if (wrapper && VQEngineVolumes::discover(path).isVolumeSet)
+                    if (wrapper && isVolumeName(path))
                         wrapper->setIsVolumes(true);
                     self->showLoadError(wrapper);
                 }
