@@ -164,6 +164,7 @@ void FilterViewController::showPopover(QWidget* relativeTo)
         setParent(m_popover);
         layout->addWidget(this);
         m_popover->installEventFilter(this);
+        m_popoverObject = m_popover;
         m_popover->setMinimumWidth(160);
     }
     m_popover->adjustSize();
@@ -180,12 +181,14 @@ void FilterViewController::showPopover(QWidget* relativeTo)
 
 bool FilterViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_popover && event->type() == QEvent::Hide && !m_closeTold) {
+    // Compared as an object: the popover may be half destroyed when it hides.
+    if (watched == m_popoverObject && event->type() == QEvent::Hide && !m_closeTold) {
         m_closeTold = true;
         if (m_delegate)
             m_delegate->filterDidClose();
         // The popover lives while it is shown: it and this controller go now.
-        m_popover->deleteLater();
+        if (auto* popover = qobject_cast<QWidget*>(watched))
+            popover->deleteLater();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -59,6 +59,7 @@ private:
     void reloadRow(int row);
 
     QPointer<QFrame> m_popover;
+    QObject* m_popoverObject = nullptr;
     QWidget* m_tableView = nullptr;
     QList<FitlerOptionCell*> m_cells;
     FilterViewControllerDelegate* m_delegate = nullptr;

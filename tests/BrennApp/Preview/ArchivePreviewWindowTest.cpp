@@ -11,6 +11,7 @@
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
+#include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Preview/FilterViewController.h"
 #include "BrennApp/Preview/PreviewImages.h"
 #include "BrennApp/Shell/AppDelegate.h"
@@ -76,6 +77,23 @@ FileStamp stampOf(const QString& path)
         return {};
     return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
+
+// The task list as the preview windows see it: a signal with a row that carries its file.
+struct FakeRow
+{
+    struct
+    {
+        QString filePath;
+        QString path() const { return filePath; }
+    } fileObject;
+};
+
+class FakeFileList : public QObject
+{
+    Q_OBJECT
+signals:
+    void showArchivePreviewWindow(const FakeRow& row);
+};
 
 } // namespace
 
@@ -245,8 +263,9 @@ void ArchivePreviewWindowTest::aNewerSelectionWins()
 {
     ArchivePreviewWindowController* window = openListedWindow(m_archive);
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
-    select(content, "big.bin");
-    QVERIFY(VQTest::waitUntil([&] { return content->hasRunsInFlight(); }));
+    // The big entry's extraction is on its way when the small one is chosen.
+    content->previewSelectedItem(indexOfPath(content, "big.bin"));
+    QVERIFY(content->hasRunsInFlight());
     select(content, "small.txt");
     const QString small = cachePath(m_archive, "small.txt");
     QVERIFY(VQTest::waitUntil([&] { return shows(content, small); }));
@@ -368,9 +387,20 @@ void ArchivePreviewWindowTest::theExtractButtonsAskTheLaterStep()
 
 void ArchivePreviewWindowTest::oneWindowPerArchive()
 {
-    ArchivePreviewWindowController* window = openListedWindow(m_archive);
+    FakeFileList list;
+    installArchivePreviewWindows(&list);
+    FakeRow row;
+    row.fileObject.filePath = m_archive;
+    emit list.showArchivePreviewWindow(row);
+    ArchivePreviewWindowController* window =
+        ArchivePreviewWindowController::windowForArchive(m_archive);
+    QVERIFY(window);
+    QVERIFY(
+        VQTest::waitUntil([&] { return !window->archiverPreviewViewController()->isListing(); }));
     window->showMinimized();
-    QCOMPARE(ArchivePreviewWindowController::showPreviewWindow(m_archive), window);
+    // A second request raises the window it has.
+    emit list.showArchivePreviewWindow(row);
+    QCOMPARE(ArchivePreviewWindowController::windowForArchive(m_archive), window);
     QVERIFY(!window->isMinimized());
     // A name with "[*]" stays as it is in the title.
     const QString odd = m_dir.filePath("odd [*] name.zip");
@@ -411,8 +441,8 @@ void ArchivePreviewWindowTest::closingDoesNotWaitForTheDiskAndHidingKeepsTheCach
     QVERIFY(QFileInfo::exists(small));
     window->show();
     // Closed in the middle of an extraction: the copy goes once that run has ended.
-    select(content, "big.bin");
-    QVERIFY(VQTest::waitUntil([&] { return content->hasRunsInFlight(); }));
+    content->previewSelectedItem(indexOfPath(content, "big.bin"));
+    QVERIFY(content->hasRunsInFlight());
     QPointer<ArchivePreviewWindowController> guard(window);
     window->close();
     QVERIFY(VQTest::waitUntil([&] { return guard.isNull(); }));

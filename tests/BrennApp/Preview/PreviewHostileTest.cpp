@@ -146,7 +146,7 @@ void PreviewHostileTest::deepPaths()
     QCOMPARE(deepest, qMin<qsizetype>(components, 1024));
     // Still a working window.
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
-    content->archiveContentListView()->setCurrentIndex(
+    content->previewSelectedItem(
         content->filterModel()->index(int(content->rootItems().size()) - 1, 0));
     QVERIFY(VQTest::waitUntil([&] { return !content->hasRunsInFlight(); }));
     closeWindow(window);
@@ -213,7 +213,7 @@ void PreviewHostileTest::brokenFiles()
     // Whatever could be listed can be selected; then the window closes cleanly.
     const QAbstractItemModel* model = content->filterModel();
     for (int row = 0; row < model->rowCount(); ++row) {
-        content->archiveContentListView()->setCurrentIndex(model->index(row, 0));
+        content->previewSelectedItem(model->index(row, 0));
         QVERIFY(VQTest::waitUntil([&] { return !content->hasRunsInFlight(); }));
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QDialog*>(widget); box && box->isVisible())
