@@ -285,15 +285,12 @@ void ArchivePreviewViewController::setFilterOptions(const FilterStateList& optio
 
 void ArchivePreviewViewController::reloadOutline()
 {
-    m_filterModel->reload(m_filterOptions, m_searchField->text());
-    updateFolderExpansion(false);
+    applyFilters(false);
 }
 
 void ArchivePreviewViewController::searchFieldDidStartSearching()
 {
-    // Filtering first leaves fewer rows to open.
-    m_filterModel->reload(m_filterOptions, m_searchField->text());
-    updateFolderExpansion(true);
+    applyFilters(true);
 }
 
 void ArchivePreviewViewController::searchFieldDidEndSearching()
@@ -301,12 +298,38 @@ void ArchivePreviewViewController::searchFieldDidEndSearching()
     reloadOutline();
 }
 
-void ArchivePreviewViewController::updateFolderExpansion(bool openAll)
+void ArchivePreviewViewController::expandAllFolders()
 {
-    // An open folder whose children are all filtered out would lose its expander; closed,
-    // it keeps it and still opens to nothing.
+    applyFilters(true);
+}
+
+void ArchivePreviewViewController::applyFilters(bool openAll)
+{
+    QTreeView* outline = m_archiveContentListView;
+    // The open folders, as rows of the unfiltered model, which filtering leaves alone.
+    QSet<QModelIndex> wasOpen;
+    if (!openAll) {
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeLast();
+            const int rows = m_filterModel->rowCount(parent);
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex child = m_filterModel->index(row, 0, parent);
+                if (m_filterModel->hasChildren(child) && outline->isExpanded(child)) {
+                    wasOpen.insert(m_filterModel->mapToSource(child));
+                    pending.append(child);
+                }
+            }
+        }
+    }
+    // The view keeps a persistent index per open row; rows removed by the filter would be
+    // checked against every one of them. Closed first, the folders are opened again below.
+    outline->collapseAll();
+    m_filterModel->reload(m_filterOptions, m_searchField->text());
+
+    // Filtering first leaves fewer rows to open. A folder whose children are all filtered
+    // out stays closed: open, it would lose its expander; closed, it opens to nothing.
     QModelIndexList open;
-    QModelIndexList emptied;
     QList<QModelIndex> pending{QModelIndex()};
     while (!pending.isEmpty()) {
         const QModelIndex parent = pending.takeLast();
@@ -315,18 +338,15 @@ void ArchivePreviewViewController::updateFolderExpansion(bool openAll)
             const QModelIndex child = m_filterModel->index(row, 0, parent);
             if (!m_filterModel->hasChildren(child))
                 continue;
-            if (!openAll && !m_archiveContentListView->isExpanded(child))
+            if (!openAll && !wasOpen.contains(m_filterModel->mapToSource(child)))
                 continue;
-            if (m_filterModel->rowCount(child) == 0) {
-                emptied.append(child);
-            } else {
+            if (m_filterModel->rowCount(child) > 0) {
+                open.append(child);
                 pending.append(child);
-                if (openAll)
-                    open.append(child);
             }
         }
     }
-    m_archiveContentListView->setExpandedFolders(open, emptied);
+    m_archiveContentListView->setExpandedFolders(open, {});
 }
 
 VQLAArchiveFileItemPtr ArchivePreviewViewController::itemForIndex(const QModelIndex& index) const

@@ -93,6 +93,8 @@ public:
     void reloadOutline();
     void searchFieldDidStartSearching();
     void searchFieldDidEndSearching();
+    /// Opens every folder that shows rows.
+    void expandAllFolders();
 
     // Showing entries.
     QUrl previewFileUrl() const { return m_previewFileUrl; }
@@ -174,7 +176,7 @@ private:
     void showVideoPromoteView(const QUrl& url);
     void removeVideoPromoteViews();
     void placeListingSpinner();
-    void updateFolderExpansion(bool openAll);
+    void applyFilters(bool openAll);
     void outlineSelectionChanged();
     void handleSelectionChange();
     /// Extracts one entry for viewing (and opening, when open), stopping the one before.
