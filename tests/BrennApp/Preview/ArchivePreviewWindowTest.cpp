@@ -14,6 +14,7 @@
 #include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Preview/FilterViewController.h"
 #include "BrennApp/Preview/PreviewImages.h"
+#include "BrennApp/Preview/UnarchiveProgressViewController.h"
 #include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
@@ -274,6 +275,9 @@ void ArchivePreviewWindowTest::aNewerSelectionWins()
     QTest::qWait(100);
     QVERIFY(shows(content, small));
     QVERIFY(alertTexts(window).isEmpty());
+    // Every progress sheet went with its extraction, none is left waiting to appear.
+    QVERIFY(VQTest::waitUntil(
+        [&] { return window->findChildren<UnarchiveProgressViewController*>().isEmpty(); }));
     closeWindow(window);
 }
 

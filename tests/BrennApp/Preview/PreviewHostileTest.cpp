@@ -118,6 +118,12 @@ void PreviewHostileTest::aFolderOfFiftyThousandEntries()
     const QStringList rows = browse(archive);
     QCOMPARE(rows.size(), 50001);
     QCOMPARE(rows.first(), QString("many"));
+
+    // Closed while it lists: the window goes once the listing has stopped.
+    ArchivePreviewWindowController* window =
+        ArchivePreviewWindowController::showPreviewWindow(archive);
+    QVERIFY(window->archiverPreviewViewController()->isListing());
+    closeWindow(window);
 }
 
 void PreviewHostileTest::deepPaths_data()
