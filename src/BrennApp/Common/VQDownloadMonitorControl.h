@@ -5,6 +5,12 @@
 
 #include <QStringList>
 
+/// Posted (no user information) when monitoring was switched on or off outside the
+/// preferences, which then show the stored setting.
+inline constexpr char VQMonitorStatusChanged[] = "VQMonitorStatusChanged";
+/// Posted when a watched folder was chosen outside the preferences.
+inline constexpr char VQMonitorFolderChanged[] = "VQMonitorFolderChanged";
+
 class VQDownloadMonitorControl
 {
 public:

@@ -1,7 +1,7 @@
 // The application's quick look of a plain file, in a small window of its own around a
 // VQQuickLookView: a picture, the beginning of a text, or the file's icon and facts, with
-// a button that opens the file in its default application. One panel serves the whole
-// application.
+// a button that opens the file in its default application. Escape or the space key closes
+// it, as the space key opened it. One panel serves the whole application.
 #pragma once
 
 #include "VQQuickLookView.h"
@@ -31,11 +31,17 @@ public:
     void reloadData() { m_view->reloadData(); }
     /// Shows the panel in front and gives it the keyboard.
     void makeKeyAndOrderFront();
+    /// Closes the panel when it shows that file (the file went to the Trash).
+    void closeIfShowing(const QUrl& url);
 
     using Kind = VQQuickLookView::Kind;
     Kind shownKind() const { return m_view->shownKind(); }
     QString shownText() const { return m_view->shownText(); }
     VQQuickLookView* previewView() const { return m_view; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     VQQuickLookView* m_view = nullptr;

@@ -32,6 +32,7 @@ public:
     Kind shownKind() const { return m_kind; }
     QString shownText() const;
     QPushButton* openButton() const { return m_open; }
+    QPlainTextEdit* textView() const { return m_text; }
 
 signals:
     /// The shown file's name changed (empty when nothing is shown).

@@ -83,9 +83,16 @@ public:
     void extractTargetFiles(const QList<VQFile>& files) override;
     void batchExtract(const QList<VQFile>& files, const QUrl& desFolderUrl);
     QStringList fetchAllSavedPasswords() const;
+    /// destination: the folder the task extracted into, when known.
     void handleExtractionCompletion(bool success, bool cancelled, const QString& resultPath,
-                                    int row, VQLAWrapper* wrapper);
-    void handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem);
+                                    int row, VQLAWrapper* wrapper,
+                                    const QString& destination = QString());
+    /// A failure in a destination that cannot be written says so, instead of blaming the
+    /// archive.
+    void handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem,
+                            const QString& destination = QString());
+    /// The message for a folder the program cannot write into.
+    void showDestinationNotWritable(const QString& folder);
     void handleExtractedFolder(const QString& resultPath, const VQFile& file);
     /// Removes hidden or temporary items from the result on a worker thread, then runs
     /// then on the GUI thread.
@@ -135,8 +142,8 @@ protected:
 
 private:
     void addNotificationObservers();
-    void extractionCompleted(const VQFile& file, bool success, bool cancelled,
-                             const QString& resultPath, VQLAWrapper* wrapper);
+    void extractionCompleted(const VQFile& file, const QString& destination, bool success,
+                             bool cancelled, const QString& resultPath, VQLAWrapper* wrapper);
     void storeWorkingPassword(VQLAWrapper* wrapper);
     void compressionSheetFinished(ConfirmCompressionViewController* sheet,
                                   const QList<VQFile>& files, int result);

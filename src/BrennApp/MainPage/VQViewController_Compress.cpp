@@ -100,7 +100,7 @@ void VQViewController::startCompression(const QList<VQFile>& files, const QStrin
     placeholder.tmpArchiveObject = TmpArchiveFileObject(outputPath);
     VQFileListModel* model = m_fileListViewController->model();
     model->appendFiles({placeholder});
-    m_fileListViewController->tableView()->scrollTo(model->index(model->rowCount() - 1, 0));
+    m_fileListViewController->tableView()->scrollToLastRow();
 
     if (!password.isEmpty()) {
         QThreadPool::globalInstance()->start([password] {

@@ -85,7 +85,10 @@ void VQViewController::extractTargetFiles(const QList<VQFile>& files)
     const QUrl destination = resolveDestination(candidates);
     VQ_LOG(QStringLiteral("Extraction Destination resolved to:%1").arg(destination.toString()));
 
-    if (VQBookMarkCacher::shared().startAccessing(destination)) {
+    // Nothing confines the program here: a folder it may write into needs no grant, and
+    // the folder sheet is only for one it cannot use.
+    constexpr auto write = VQBookMarkCacher::Access::write;
+    if (VQBookMarkCacher::shared().isAccessible(destination, write)) {
         VQ_LOG(QStringLiteral("actionUnarchive check bookmark is valid:%1")
                    .arg(destination.toLocalFile()));
         batchExtract(archives, destination);
@@ -99,8 +102,17 @@ void VQViewController::extractTargetFiles(const QList<VQFile>& files)
                           if (!self || !chosen)
                               return;
                           VQBookMarkCacher::shared().store({*chosen});
+                          if (!VQBookMarkCacher::shared().isAccessible(*chosen, write)) {
+                              self->showDestinationNotWritable(chosen->toLocalFile());
+                              return;
+                          }
                           self->batchExtract(archives, *chosen);
                       });
+}
+
+void VQViewController::showDestinationNotWritable(const QString& folder)
+{
+    showHUD(localized("HUD.message.DestinationNotWritable").arg(folder), HudType::Error);
 }
 
 QStringList VQViewController::fetchAllSavedPasswords() const
@@ -165,12 +177,14 @@ void VQViewController::batchExtract(const QList<VQFile>& files, const QUrl& desF
                 });
             }
         };
-        operation->extractionCompletionBlock = [weakSelf, file](bool success, bool cancelled,
-                                                                const QString& resultPath,
-                                                                VQLAWrapper* wrapper) {
-            if (weakSelf)
-                weakSelf->extractionCompleted(file, success, cancelled, resultPath, wrapper);
-        };
+        const QString destination = desFolderUrl.toLocalFile();
+        operation->extractionCompletionBlock =
+            [weakSelf, file, destination](bool success, bool cancelled, const QString& resultPath,
+                                          VQLAWrapper* wrapper) {
+                if (weakSelf)
+                    weakSelf->extractionCompleted(file, destination, success, cancelled, resultPath,
+                                                  wrapper);
+            };
         operation->setQueuePriority(VQAsyncOperation::veryLow);
         queue->addOperation(operation);
 
@@ -179,8 +193,9 @@ void VQViewController::batchExtract(const QList<VQFile>& files, const QUrl& desF
     }
 }
 
-void VQViewController::extractionCompleted(const VQFile& file, bool success, bool cancelled,
-                                           const QString& resultPath, VQLAWrapper* wrapper)
+void VQViewController::extractionCompleted(const VQFile& file, const QString& destination,
+                                           bool success, bool cancelled, const QString& resultPath,
+                                           VQLAWrapper* wrapper)
 {
     m_extractSuccess = success;
     QPointer<VQViewController> self(this);
@@ -205,7 +220,7 @@ void VQViewController::extractionCompleted(const VQFile& file, bool success, boo
             QMetaObject::invokeMethod(this, finishingStep, Qt::QueuedConnection);
         return;
     }
-    handleExtractionCompletion(success, cancelled, resultPath, *row, wrapper);
+    handleExtractionCompletion(success, cancelled, resultPath, *row, wrapper, destination);
     cleanUpExtractedFolder(resultPath,
                            success && !resultPath.isEmpty() ? std::function<void()>(finishingStep)
                                                             : std::function<void()>());
@@ -213,7 +228,7 @@ void VQViewController::extractionCompleted(const VQFile& file, bool success, boo
 
 void VQViewController::handleExtractionCompletion(bool success, bool cancelled,
                                                   const QString& resultPath, int row,
-                                                  VQLAWrapper* wrapper)
+                                                  VQLAWrapper* wrapper, const QString& destination)
 {
     if (success) {
         VQAnalytics::trackEvent(wrapper && wrapper->isTry()
@@ -244,7 +259,7 @@ void VQViewController::handleExtractionCompletion(bool success, bool cancelled,
         f.actionStatus = VQFileActionStatus::error;
         f.secondaryProgressText.reset();
     });
-    handleExtractError(wrapper, files().at(row));
+    handleExtractError(wrapper, files().at(row), destination);
 }
 
 void VQViewController::storeWorkingPassword(VQLAWrapper* wrapper)
@@ -260,7 +275,8 @@ void VQViewController::storeWorkingPassword(VQLAWrapper* wrapper)
         record->password());
 }
 
-void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem)
+void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem,
+                                          const QString& destination)
 {
     if (!wrapper)
         return;
@@ -291,6 +307,13 @@ void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fi
         return;
     }
     VQAnalytics::trackEvent(QStringLiteral("Extract_Failed"));
+    // A folder that cannot be written makes every archive fail; the archive is not to blame.
+    if (!destination.isEmpty() &&
+        !VQBookMarkCacher::shared().isAccessible(QUrl::fromLocalFile(destination),
+                                                 VQBookMarkCacher::Access::write)) {
+        showDestinationNotWritable(destination);
+        return;
+    }
     if (VQFileControl::checkNameTypeForDMS(fileItem.fileObject.url().fileName())) {
         showHUD(localized("Error.Invalid.DMS.Files"), HudType::Error);
         return;

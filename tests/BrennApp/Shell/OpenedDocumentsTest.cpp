@@ -101,8 +101,9 @@ private slots:
         QCOMPARE(opens(posted), 1);
         QCOMPARE(storedWhenAnnounced,
                  (std::optional<QList<QUrl>>{{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}}));
-        // One batch: one folder asked for both, both extracted there; the list is used up.
-        QCOMPARE(m_chooser.requests.size(), 1);
+        // One batch into a folder we may write: nothing asked, both extracted there; the
+        // list is used up.
+        QCOMPARE(m_chooser.requests.size(), 0);
         QVERIFY(QFileInfo::exists(path("in/a/one.txt")));
         QVERIFY(QFileInfo::exists(path("in/b/two.txt")));
         QVERIFY(!VQUtil::applicationOpenFromFileUrls().has_value());

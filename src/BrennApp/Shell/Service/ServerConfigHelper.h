@@ -4,7 +4,7 @@
 // (no service, a failure, a document that is not an object) posts nothing.
 #pragma once
 
-#include "VQServerData.h"
+#include "BrennApp/Common/VQServerData.h"
 #include "VQServiceClient.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // The remote configuration: switches for promotions and the secure-extract offer, a few
 // addresses, lists and numbers. Each field is named like its key in the service's
-// document and holds its built-in default until a document names another value.
+// document and holds its built-in default until a document names another value. The
+// shell fetches and checks it; the main window copies it into the settings.
 #pragma once
 
 #include <QString>
@@ -42,6 +43,16 @@ struct VQServerData
     /// VQServerData or a const one.
     template<class Self, class Visitor>
     static void visitFields(Self& self, Visitor&& visit);
+
+    /// The built-in values, with every entry of map (keys named as the fields) that has the
+    /// field's kind: an integral number for a number, true or false (or 0 and 1) for a
+    /// switch, a text for a text, a list of texts only for the list. Other entries and
+    /// unknown keys leave the built-in values.
+    static VQServerData withDocument(const QVariantMap& map);
+
+    /// The maker's store link and media-player recommendation page (settings of the build).
+    static QString defaultBundleURL();
+    static QString defaultRecommendationURL();
 
     /// The document's keys, in the order above.
     static QStringList keys();
