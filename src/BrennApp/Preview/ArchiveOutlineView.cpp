@@ -1,13 +1,10 @@
 #include "ArchiveOutlineView.h"
 
-void ArchiveOutlineView::setExpandedFolders(const QModelIndexList& open,
-                                            const QModelIndexList& closed)
+void ArchiveOutlineView::expandFolders(const QModelIndexList& folders)
 {
-    // With a layout pending, opening and closing only note the state; the one layout
-    // that follows also finds again which rows can be opened.
+    // With a layout pending, opening a folder only notes it; the one layout that follows
+    // also finds again which rows can be opened.
     scheduleDelayedItemsLayout();
-    for (const QModelIndex& folder : open)
+    for (const QModelIndex& folder : folders)
         expand(folder);
-    for (const QModelIndex& folder : closed)
-        collapse(folder);
 }

@@ -1,6 +1,5 @@
-// The preview window's entry outline: a tree view that opens and closes many folders at
-// once without laying itself out after each one, and lays them out afresh so that a
-// folder left empty by a filter keeps its expander.
+// The preview window's entry outline: a tree view that opens many folders at once in one
+// layout of the whole view, rather than laying itself out after each one.
 #pragma once
 
 #include <QModelIndexList>
@@ -12,6 +11,5 @@ class ArchiveOutlineView : public QTreeView
 public:
     using QTreeView::QTreeView;
 
-    /// Opens the folders, then closes the others, in one layout of the whole view.
-    void setExpandedFolders(const QModelIndexList& open, const QModelIndexList& closed);
+    void expandFolders(const QModelIndexList& folders);
 };

@@ -303,24 +303,38 @@ void ArchivePreviewViewController::expandAllFolders()
     applyFilters(true);
 }
 
+namespace {
+
+// The folder rows of model from the top down; a folder is looked into when enter says so.
+void walkFolders(const QAbstractItemModel& model,
+                 const std::function<bool(const QModelIndex& folder)>& enter)
+{
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        const int rows = model.rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex child = model.index(row, 0, parent);
+            if (model.hasChildren(child) && enter(child))
+                pending.append(child);
+        }
+    }
+}
+
+} // namespace
+
 void ArchivePreviewViewController::applyFilters(bool openAll)
 {
     QTreeView* outline = m_archiveContentListView;
     // The open folders, as rows of the unfiltered model, which filtering leaves alone.
     QSet<QModelIndex> wasOpen;
     if (!openAll) {
-        QList<QModelIndex> pending{QModelIndex()};
-        while (!pending.isEmpty()) {
-            const QModelIndex parent = pending.takeLast();
-            const int rows = m_filterModel->rowCount(parent);
-            for (int row = 0; row < rows; ++row) {
-                const QModelIndex child = m_filterModel->index(row, 0, parent);
-                if (m_filterModel->hasChildren(child) && outline->isExpanded(child)) {
-                    wasOpen.insert(m_filterModel->mapToSource(child));
-                    pending.append(child);
-                }
-            }
-        }
+        walkFolders(*m_filterModel, [&](const QModelIndex& folder) {
+            if (!outline->isExpanded(folder))
+                return false;
+            wasOpen.insert(m_filterModel->mapToSource(folder));
+            return true;
+        });
     }
     // The view keeps a persistent index per open row; rows removed by the filter would be
     // checked against every one of them. Closed first, the folders are opened again below.
@@ -330,23 +344,15 @@ void ArchivePreviewViewController::applyFilters(bool openAll)
     // Filtering first leaves fewer rows to open. A folder whose children are all filtered
     // out stays closed: open, it would lose its expander; closed, it opens to nothing.
     QModelIndexList open;
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        const int rows = m_filterModel->rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex child = m_filterModel->index(row, 0, parent);
-            if (!m_filterModel->hasChildren(child))
-                continue;
-            if (!openAll && !wasOpen.contains(m_filterModel->mapToSource(child)))
-                continue;
-            if (m_filterModel->rowCount(child) > 0) {
-                open.append(child);
-                pending.append(child);
-            }
-        }
-    }
-    m_archiveContentListView->setExpandedFolders(open, {});
+    walkFolders(*m_filterModel, [&](const QModelIndex& folder) {
+        if (!openAll && !wasOpen.contains(m_filterModel->mapToSource(folder)))
+            return false;
+        if (m_filterModel->rowCount(folder) == 0)
+            return false;
+        open.append(folder);
+        return true;
+    });
+    m_archiveContentListView->expandFolders(open);
 }
 
 VQLAArchiveFileItemPtr ArchivePreviewViewController::itemForIndex(const QModelIndex& index) const
