@@ -353,6 +353,11 @@ void ArchivePreviewViewController::applyFilters(bool openAll)
         return true;
     });
     m_archiveContentListView->expandFolders(open);
+    // Closing the folders scrolled to the top; the row the user is on comes back in view.
+    // (Only when it is shown: scrolling to a row inside a closed folder would open it.)
+    const QModelIndex current = outline->currentIndex();
+    if (current.isValid() && outline->visualRect(current).isValid())
+        outline->scrollTo(current);
 }
 
 VQLAArchiveFileItemPtr ArchivePreviewViewController::itemForIndex(const QModelIndex& index) const
