@@ -49,7 +49,7 @@ class ArchivePreviewViewController : public QWidget, public VQLAPreviewWrapperDe
     Q_OBJECT
 public:
     /// Shown over the pane for audio and video entries, when the promotions provide one:
-    /// a view for the file (the caller owns it), or none.
+    /// a new view for the file (the pane takes it), or none.
     using VideoPromoteViewFactory = std::function<QWidget*(const QUrl& mediaFileURL)>;
     static void setVideoPromoteViewFactory(VideoPromoteViewFactory factory);
     static const VideoPromoteViewFactory& videoPromoteViewFactory();
