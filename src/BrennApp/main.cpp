@@ -5,6 +5,9 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/VQFileListViewController.h"
+#include "BrennApp/MainPage/VQViewController.h"
+#include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/VQApplicationInstance.h"
 #include "BrennApp/Shell/VQOpenedDocuments.h"
@@ -45,6 +48,7 @@ int main(int argc, char* argv[])
 
     auto* window = new MainWindowController;
     delegate.setMainWindowController(window);
+    installArchivePreviewWindows(window->vqViewController()->fileListViewController());
     VQStartupTiming::watch(window);
     window->show();
     QTimer::singleShot(0, &delegate, [&delegate, launchUrls] {

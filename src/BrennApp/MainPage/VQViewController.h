@@ -10,6 +10,8 @@
 #include "VQFile.h"
 #include "VQFooterViewControllerDelegate.h"
 
+#include "BrennApp/Common/VQPasswordManager.h"
+
 #include "VQArchiveKit/VQLAWrapperDelegate.h"
 
 #include <QList>
@@ -41,7 +43,7 @@ class VQViewController : public QWidget,
 public:
     static constexpr const char* serverConfigLoadedNotification = "ServerConfigLoaded";
     static constexpr const char* savedNewPasswordToNoteNotification =
-        "SavedNewPasswordToNoteNotification";
+        VQPasswordManager::savedNewPasswordToNoteNotification;
     /// Column of the status cell, the one the drivers redraw.
     static constexpr int statusColumn = 4;
 

@@ -268,29 +268,11 @@ void VQViewController::storeWorkingPassword(VQLAWrapper* wrapper)
         return;
     const VQFile* archive = std::any_cast<VQFile>(&wrapper->archiveObject());
     const VQLibArchivePasswordPtr record = wrapper->inputPwdStruct();
-    if (!archive || !record || record->password().isEmpty())
+    if (!archive || !record)
         return;
-    const QString password = record->password();
-    VQPasswordManager& book = VQPasswordManager::shared();
-    book.updatePasswordWithUrl(archive->fileObject.url(), archive->fileObject.name(),
-                               archive->fileObject.size(), password);
-    VQCoreDataStack* stack = book.stack();
-    if (!stack)
-        return;
-    bool inserted = false;
-    const auto context = stack->backgroundContext();
-    context->performAndWait([&] {
-        if (stack->fetchPasswordNote(password))
-            return;
-        if (const auto note = context->insertNew<PassowrdNote>()) {
-            note->setPassword(password);
-            stack->saveContext();
-            inserted = true;
-        }
-    });
-    if (inserted)
-        VQNotificationCenter::defaultCenter().post(
-            QString::fromLatin1(savedNewPasswordToNoteNotification));
+    VQPasswordManager::shared().rememberWorkingPassword(
+        archive->fileObject.url(), archive->fileObject.name(), archive->fileObject.size(),
+        record->password());
 }
 
 void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem,
