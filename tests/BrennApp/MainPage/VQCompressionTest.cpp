@@ -8,6 +8,7 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQBookMarkCacher.h"
 #include "BrennApp/Common/VQDefaultCompressionPassword.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
@@ -37,6 +38,16 @@ QString bullets(int count)
 {
     return kBullet.repeated(count);
 }
+
+// The downloads monitor as the compression driver sees it: holds and the outputs.
+class RecordingMonitorControl : public VQDownloadMonitorControl
+{
+public:
+    int holdsBegun = 0;
+    QList<QStringList> holdsEnded;
+    void beginHold() override { ++holdsBegun; }
+    void endHold(const QStringList& outputPaths) override { holdsEnded.append(outputPaths); }
+};
 } // namespace
 
 class VQCompressionTest : public QObject
@@ -51,6 +62,7 @@ private:
     FakeSecretStore m_secrets;
     RecordingAnalytics m_analytics;
     RecordingArchiveNotifications m_notifications;
+    RecordingMonitorControl m_monitor;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<VQViewController> m_controller;
 
@@ -115,6 +127,7 @@ private slots:
         VQSecretStore::setShared(&m_secrets);
         VQAnalytics::setClient(&m_analytics);
         NotificationsManager::setShared(&m_notifications);
+        VQDownloadMonitorControl::setShared(&m_monitor);
         for (const char* tool : {"7zz", "bsdtar"})
             QVERIFY2(VQTest::toolAvailable(QString::fromLatin1(tool)), tool);
     }
@@ -131,6 +144,7 @@ private slots:
         m_analytics.clear();
         m_notifications.succeeded.clear();
         m_notifications.failed.clear();
+        m_monitor = RecordingMonitorControl();
     }
 
     void cleanup()
@@ -306,6 +320,12 @@ private slots:
         QCOMPARE(sevenZipTest(zip, nullptr), 0);
         QVERIFY(engineExtracts(zip, QString(), path("out")));
         QCOMPARE(VQTest::readFile(path("out/data.bin")), data);
+        // The downloads monitor was held while the set was written and learnt every file.
+        QStringList outputs{zip};
+        for (const QFileInfo& part : parts)
+            outputs.append(part.filePath());
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{outputs});
     }
 
     void emptyFoldersAloneMakeNoArchive_data()
@@ -584,7 +604,6 @@ private slots:
 
     void aWriterFailureRemovesThePlaceholder()
     {
-        QSignalSpy later(&controller(), &VQViewController::laterStepRequested);
         const QList<VQFile> rows = list({"a.txt", "blocker"});
         // The archive would go below a regular file.
         const QString impossible = path("blocker/x.zip");
@@ -597,11 +616,9 @@ private slots:
         QCOMPARE(m_analytics.events(), QStringList{"Archive_Failed"});
         QCOMPARE(m_notifications.failed, QStringList{impossible});
         QVERIFY(m_revealer.reveals.isEmpty());
-        // The downloads monitor rested while the archive was written.
-        QStringList steps;
-        for (const QList<QVariant>& call : later)
-            steps.append(call.at(0).toString());
-        QCOMPARE(steps, QStringList({"pauseDownloadMonitor", "startDownloadMonitor"}));
+        // The downloads monitor was held while the archive was written, and let go after.
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{{impossible}});
     }
 
     void runningTasksKeepTheirFiles_data()
