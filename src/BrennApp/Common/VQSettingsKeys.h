@@ -57,6 +57,8 @@ inline constexpr char versionAtFirstInstall[] = "versionAtFirstInstall"; // text
 inline constexpr char web_ad_list[] = "web_ad_list"; // list of texts
 inline constexpr char FilesCompressFolder[] = "FilesCompressFolder"; // text, empty = none
 inline constexpr char FilesExtractFolder[] = "FilesExtractFolder"; // text, empty = none
+// The folder the downloads monitor watches.
+inline constexpr char DownloadFolder[] = "DownloadFolder"; // text, empty = none
 inline constexpr char VQBookMarks[] = "VQBookMarks"; // dictionary: folder path -> bytes
 // Text left by earlier versions; moved into the keyring on first read, never used here.
 inline constexpr char CompressionPassword[] = "CompressionPassword";
