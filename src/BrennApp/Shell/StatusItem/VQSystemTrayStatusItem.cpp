@@ -22,6 +22,9 @@ VQSystemTrayStatusItem::VQSystemTrayStatusItem(QObject* parent)
 {
     connect(&m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
+                // A tray speaking over D-Bus does not say where the icon is; the pointer
+                // at the click is there.
+                m_lastClickAt = QCursor::pos();
                 if (reason == QSystemTrayIcon::Trigger)
                     emit clicked(Button::left);
                 else if (reason == QSystemTrayIcon::Context)
@@ -62,7 +65,10 @@ bool VQSystemTrayStatusItem::popUpMenu(QMenu* menu)
 
 QRect VQSystemTrayStatusItem::geometry() const
 {
-    return m_icon.geometry();
+    const QRect icon = m_icon.geometry();
+    if (!icon.isEmpty() || !m_lastClickAt)
+        return icon;
+    return QRect(*m_lastClickAt, QSize(1, 1));
 }
 
 QIcon VQSystemTrayStatusItem::statusBarIcon()

@@ -6,6 +6,8 @@
 
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 class VQSystemTrayStatusItem : public VQStatusItem
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
     void setVisible(bool visible) override;
     void setMenu(QMenu* menu) override;
     bool popUpMenu(QMenu* menu) override;
+    /// The icon's rectangle, else where it was last clicked, else empty.
     QRect geometry() const override;
 
     /// The drawing "statusBarIcon" at the sizes trays ask for.
@@ -24,4 +27,5 @@ public:
 
 private:
     QSystemTrayIcon m_icon;
+    std::optional<QPoint> m_lastClickAt;
 };
