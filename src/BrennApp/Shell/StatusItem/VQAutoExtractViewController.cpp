@@ -65,6 +65,16 @@ VQAutoExtractViewController::VQAutoExtractViewController(const VQPopoverActions&
     localizeTexts();
 }
 
+void VQAutoExtractViewController::warmUp()
+{
+    VQAutoExtractViewController offer{VQPopoverActions()};
+    for (QWidget* widget : offer.findChildren<QWidget*>()) {
+        widget->ensurePolished();
+        widget->sizeHint();
+    }
+    offer.minimumSizeHint();
+}
+
 void VQAutoExtractViewController::localizeTexts()
 {
     m_detectedTitleLabel->setText(localized("VQAutoExtractViewController.Popover.DetectedTitle"));

@@ -22,6 +22,10 @@ public:
     /// The archive offered last (kept until the next offer).
     static QString detectedFilePath();
 
+    /// Loads what the first popover of a run needs (fonts, style), so that the first
+    /// offer shows without that delay. GUI thread, at a quiet moment.
+    static void warmUp();
+
     /// What Extract does, also for an offer made elsewhere (a desktop notification):
     /// the main window takes the archive and extracts it, and comes forward.
     static void extractDetectedFile(const QString& path, const VQPopoverActions& actions);

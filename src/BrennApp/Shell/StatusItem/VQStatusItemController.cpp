@@ -20,6 +20,9 @@
 
 namespace {
 
+// Long enough after the start that the main window is up.
+constexpr int kWarmUpDelayMs = 1500;
+
 QString downloadFolder()
 {
     return VQUtil::standardDefaults()
@@ -112,6 +115,9 @@ void VQStatusItemController::installStatusItem()
     connect(item, &VQStatusItem::clicked, this, &VQStatusItemController::togglePopover,
             Qt::UniqueConnection);
     item->setVisible(true);
+    // The first popover of a run loads fonts and style (some 10 ms on the GUI thread):
+    // done at a quiet moment, not when the first download is offered.
+    QTimer::singleShot(kWarmUpDelayMs, this, &VQAutoExtractViewController::warmUp);
 }
 
 void VQStatusItemController::togglePopover(VQStatusItem::Button button)
