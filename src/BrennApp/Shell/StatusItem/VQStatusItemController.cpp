@@ -40,6 +40,7 @@ bool monitoringOn()
 VQStatusItemController::VQStatusItemController(Environment environment, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
+    , m_statusItem(m_environment.statusItem)
     , m_menu(std::make_unique<VQStatusMenu>())
     , m_popover(std::make_unique<VQStatusPopover>())
 {
@@ -69,8 +70,9 @@ VQStatusItemController::VQStatusItemController(Environment environment, QObject*
 
 VQStatusItemController::~VQStatusItemController()
 {
-    if (m_environment.statusItem)
-        m_environment.statusItem->setMenu(nullptr);
+    // The tray must not keep a menu that goes with this controller.
+    if (m_statusItem)
+        m_statusItem->setMenu(nullptr);
 }
 
 VQMonitorDownloads& VQStatusItemController::monitor() const
@@ -80,7 +82,7 @@ VQMonitorDownloads& VQStatusItemController::monitor() const
 
 bool VQStatusItemController::trayShown() const
 {
-    return m_environment.statusItem && m_environment.statusItem->isAvailable();
+    return m_statusItem && m_statusItem->isAvailable();
 }
 
 VQPopoverActions VQStatusItemController::popoverActions()
@@ -107,7 +109,7 @@ VQPopoverActions VQStatusItemController::popoverActions()
 
 void VQStatusItemController::installStatusItem()
 {
-    VQStatusItem* item = m_environment.statusItem;
+    VQStatusItem* item = m_statusItem;
     if (!item)
         return;
     item->setImage(VQSystemTrayStatusItem::statusBarIcon());
@@ -132,7 +134,7 @@ void VQStatusItemController::togglePopover(VQStatusItem::Button button)
 void VQStatusItemController::showStatusMenu()
 {
     m_menuAwaitingDismissal = true;
-    if (!m_environment.statusItem || !m_environment.statusItem->popUpMenu(m_menu.get())) {
+    if (!m_statusItem || !m_statusItem->popUpMenu(m_menu.get())) {
         m_menuAwaitingDismissal = false;
         statusMenuDismissed();
     }
@@ -203,7 +205,7 @@ void VQStatusItemController::showPopover()
 {
     if (!trayShown())
         return;
-    m_popover->showRelativeTo(m_environment.statusItem->geometry());
+    m_popover->showRelativeTo(m_statusItem->geometry());
 }
 
 void VQStatusItemController::closePopover()

@@ -2,7 +2,9 @@
 // folder, start at login, open, quit), the popover with the monitor's set-up and the
 // offer of a new download, and the start of download monitoring that every switch
 // turning monitoring on goes through. The application delegate makes one at start and
-// installs it as the downloads-monitor control of the windows. GUI thread only.
+// installs it as the downloads-monitor control of the windows; switched on from the
+// preferences without a usable folder, it shows the set-up popover where a tray shows the
+// item (elsewhere the preferences choose the folder). GUI thread only.
 #pragma once
 
 #include "VQPopoverActions.h"
@@ -30,7 +32,8 @@ public:
     /// What the controller needs of the application; the caller keeps the objects.
     struct Environment
     {
-        /// The tray icon; null where the application makes none.
+        /// The tray icon; null where the application makes none. May go before the
+        /// controller.
         VQStatusItem* statusItem = nullptr;
         /// The watcher; null: VQMonitorDownloads::shared().
         VQMonitorDownloads* monitor = nullptr;
@@ -89,6 +92,7 @@ private:
     void showMonitorSetup();
 
     Environment m_environment;
+    QPointer<VQStatusItem> m_statusItem;
     std::unique_ptr<VQStatusMenu> m_menu;
     std::unique_ptr<VQStatusPopover> m_popover;
     std::function<QWidget*()> m_promotePasteFactory;
