@@ -15,7 +15,7 @@
 
 #include "Shared/VQUserDefaults.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -203,9 +203,14 @@ void VQStatusItemController::AddAutoLogin(QAction* sender)
 
 void VQStatusItemController::showPopover()
 {
+    showPopover(true);
+}
+
+void VQStatusItemController::showPopover(bool takeFocus)
+{
     if (!trayShown())
         return;
-    m_popover->showRelativeTo(m_statusItem->geometry());
+    m_popover->showRelativeTo(m_statusItem->geometry(), takeFocus);
 }
 
 void VQStatusItemController::closePopover()
@@ -259,10 +264,13 @@ void VQStatusItemController::showAutoExtractOffer(const QVariantMap& userInfo)
     // One offer per announcement: the others of the same batch are not offered.
     const QString path = paths.first();
     const VQPopoverActions actions = popoverActions();
+    // A download finishes while the user may be typing in another program: the offer
+    // takes the keyboard only from BrennApp's own windows.
+    const bool takeFocus = QApplication::activeWindow() != nullptr;
     if (trayShown()) {
         m_popover->setContentViewController(
             VQAutoExtractViewController::instantiate(path, actions));
-        showPopover();
+        showPopover(takeFocus);
         return;
     }
     if (m_environment.notifier && m_environment.notifier->offerAutoExtract(path, [path, actions] {
@@ -271,7 +279,7 @@ void VQStatusItemController::showAutoExtractOffer(const QVariantMap& userInfo)
         return;
     // Neither a tray nor a notification service: the offer comes as a small window.
     m_popover->setContentViewController(VQAutoExtractViewController::instantiate(path, actions));
-    m_popover->showRelativeTo(QRect());
+    m_popover->showRelativeTo(QRect(), takeFocus);
 }
 
 void VQStatusItemController::beginHold()

@@ -88,6 +88,7 @@ public:
 private:
     VQMonitorDownloads& monitor() const;
     bool trayShown() const;
+    void showPopover(bool takeFocus);
     void statusMenuDismissed();
     void showMonitorSetup();
 

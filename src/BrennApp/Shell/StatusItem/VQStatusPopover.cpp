@@ -66,7 +66,7 @@ QSize VQStatusPopover::contentSize(const QWidget* content)
     return kDefaultContentSize.expandedTo(content->minimumSizeHint());
 }
 
-void VQStatusPopover::showRelativeTo(const QRect& anchor)
+void VQStatusPopover::showRelativeTo(const QRect& anchor, bool takeFocus)
 {
     const QMargins margins = layout()->contentsMargins();
     const QSize size = (m_content ? m_contentSize : kDefaultContentSize).grownBy(margins);
@@ -88,9 +88,11 @@ void VQStatusPopover::showRelativeTo(const QRect& anchor)
         move(topLeft);
     }
     m_wasActive = false;
+    setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     show();
     raise();
-    activateWindow();
+    if (takeFocus)
+        activateWindow();
 }
 
 bool VQStatusPopover::event(QEvent* event)

@@ -22,7 +22,8 @@ public:
 
     /// Sizes the popover to its content and shows it at anchor (the icon's rectangle on
     /// the screen), below it where there is room; at the pointer when anchor is empty.
-    void showRelativeTo(const QRect& anchor);
+    /// takeFocus false leaves the keyboard where it is (the user types elsewhere).
+    void showRelativeTo(const QRect& anchor, bool takeFocus = true);
     bool isShown() const { return isVisible(); }
 
     /// The size the content is shown at: the size given to it, else the default.

@@ -18,6 +18,7 @@
 
 #include "support/VQTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QtTest/QTest>
@@ -263,6 +264,30 @@ private slots:
             {{QString::fromLatin1(kMonitorNewArchivePathsKey), two}});
         QCOMPARE(offers(), 2);
         QCOMPARE(VQAutoExtractViewController::detectedFilePath(), two.first());
+    }
+
+    void theOfferTakesTheKeyboardOnlyFromBrennApp()
+    {
+        setMonitoring(true);
+        const QVariantMap offer{{QString::fromLatin1(kMonitorNewArchivePathsKey),
+                                 QStringList{harness().downloads + QStringLiteral("/a.zip")}}};
+        // Another program has the focus: the offer shows and leaves the keyboard there.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        QVERIFY(VQTest::waitUntil([] { return QApplication::activeWindow() == nullptr; }));
+        harness().controller->showAutoExtractOffer(offer);
+        QVERIFY(popover()->isShown());
+        // (The headless platform activates every window it shows; X11 does as asked.)
+        QVERIFY(popover()->testAttribute(Qt::WA_ShowWithoutActivating));
+        harness().controller->closePopover();
+
+        // A window of BrennApp has it: the offer takes it.
+        harness().mainWindow->show();
+        harness().mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(harness().mainWindow.get()));
+        harness().controller->showAutoExtractOffer(offer);
+        QVERIFY(!popover()->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(QTest::qWaitForWindowActive(popover()));
     }
 
     void withoutATrayTheOfferIsANotification_data()
