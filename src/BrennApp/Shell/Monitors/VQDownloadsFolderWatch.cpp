@@ -226,10 +226,13 @@ void VQDownloadsFolderWatch::look()
     const VQDownloadArrivals::Outcome outcome =
         m_arrivals.update(listing, m_clock.elapsed(), m_holds > 0);
     if (!outcome.ready.isEmpty()) {
+        // "/" itself may be the watched folder.
+        const QString prefix =
+            m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
         QStringList paths;
         paths.reserve(outcome.ready.size());
         for (const QString& name : outcome.ready)
-            paths.append(m_folder + QLatin1Char('/') + name);
+            paths.append(prefix + name);
         VQNotificationCenter::defaultCenter().post(
             QString::fromLatin1(kMonitorDownloadsNewArchiveFile),
             {{QString::fromLatin1(kMonitorNewArchivePathsKey), paths}});
