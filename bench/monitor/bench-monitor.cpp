@@ -209,10 +209,13 @@ int main(int argc, char* argv[])
         VQMonitorDownloads monitor;
         startAndWait(monitor);
         const quint64 before = monitor.listingCount();
+        const double cpuBefore = monitorThreadSeconds(monitor);
         spin(idleSeconds * 1000);
+        const double cpu = monitorThreadSeconds(monitor) - cpuBefore;
         const double perMinute = double(monitor.listingCount() - before) * 60.0 / idleSeconds;
-        std::printf("idle folder (%d s): %.1f readings per minute; plain poll %.0f (ratio %.3f)\n",
-                    idleSeconds, perMinute, kPlainListingsPerMinute,
+        std::printf("idle folder (%d s): %.1f readings per minute, monitor thread %.4f s CPU; "
+                    "plain poll %.0f readings (ratio %.3f)\n",
+                    idleSeconds, perMinute, cpu, kPlainListingsPerMinute,
                     perMinute / kPlainListingsPerMinute);
     }
 

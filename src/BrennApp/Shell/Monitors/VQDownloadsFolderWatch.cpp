@@ -115,6 +115,7 @@ void VQDownloadsFolderWatch::wakeUp()
 void VQDownloadsFolderWatch::watchFolder()
 {
     m_mode = Mode::polling;
+    m_watchPaused = false;
     if (m_watchWanted && inotifyAvailable()) {
         if (!m_watcher) {
             m_watcher = new QFileSystemWatcher(this);
@@ -146,6 +147,7 @@ void VQDownloadsFolderWatch::watchFolder()
 
 void VQDownloadsFolderWatch::unwatch()
 {
+    m_watchPaused = false;
     delete m_watcher;
     m_watcher = nullptr;
     delete m_mountsNotifier;
@@ -165,6 +167,12 @@ void VQDownloadsFolderWatch::folderChanged(const QString& path)
             // The folder went away with its watch; look each interval until it is back.
             m_mode = Mode::polling;
             publishMode();
+        } else if (m_mode == Mode::watching) {
+            // One change is enough to know the folder must be read: a burst of thousands
+            // of new files would otherwise cost as many events. The watch comes back just
+            // before the reading, so what changes from then on is seen again.
+            m_watcher->removePath(m_folder);
+            m_watchPaused = true;
         }
     }
     lookAfter(m_intervalMs);
@@ -194,6 +202,13 @@ void VQDownloadsFolderWatch::look()
         !folderReplaced())
         return;
     m_fullLookWanted = false;
+    if (m_watchPaused) {
+        m_watchPaused = false;
+        if (!m_watcher->addPath(m_folder)) {
+            m_mode = Mode::polling;
+            publishMode();
+        }
+    }
     const quint64 listingNumber = ++m_counters->listings;
 
     VQFolderListing listing;

@@ -56,6 +56,7 @@ private:
     QString m_canonicalFolder;
     VQMonitorDownloads::Mode m_mode = VQMonitorDownloads::Mode::stopped;
     bool m_watchWanted = false;
+    bool m_watchPaused = false; // the folder changed; its watch is back at the next reading
     QFileSystemWatcher* m_watcher = nullptr;
     QSocketNotifier* m_mountsNotifier = nullptr;
     int m_mountsFd = -1;
