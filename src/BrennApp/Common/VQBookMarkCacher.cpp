@@ -13,9 +13,6 @@
 #include <unistd.h>
 
 namespace {
-// Where Linux mounts external volumes.
-const char* const kVolumeRoots[] = {"/media", "/run/media", "/mnt"};
-
 QString keyFor(const QString& path)
 {
     QString key = path;
@@ -124,14 +121,32 @@ void VQBookMarkCacher::loadBookMarks()
            QString::number(m_currentBookMarks.size()));
 }
 
+QStringList VQBookMarkCacher::volumeRoots()
+{
+    return {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+}
+
+bool VQBookMarkCacher::isSameOrBelow(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || !path.startsWith(folder))
+        return false;
+    if (path.size() == folder.size() || folder == QLatin1String("/"))
+        return true;
+    return path.at(folder.size()) == QLatin1Char('/');
+}
+
 QStringList VQBookMarkCacher::bookMarkedVolumes()
+{
+    return bookMarkedVolumes(volumeRoots());
+}
+
+QStringList VQBookMarkCacher::bookMarkedVolumes(const QStringList& roots)
 {
     QMutexLocker lock(&m_mutex);
     QStringList volumes;
     for (const QString& path : m_currentBookMarks.keys()) {
-        for (const char* root : kVolumeRoots) {
-            const QString rootPath = QLatin1String(root);
-            if (path == rootPath || path.startsWith(rootPath + QLatin1Char('/'))) {
+        for (const QString& root : roots) {
+            if (isSameOrBelow(path, keyFor(root))) {
                 volumes.append(path);
                 break;
             }
@@ -143,10 +158,10 @@ QStringList VQBookMarkCacher::bookMarkedVolumes()
 bool VQBookMarkCacher::startAccessing(const QUrl& url)
 {
     QMutexLocker lock(&m_mutex);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString path = keyFor(url.isLocalFile() ? url.toLocalFile() : url.path());
     bool result = false;
     for (auto it = m_currentBookMarks.cbegin(); it != m_currentBookMarks.cend(); ++it) {
-        if (path != it.key() && !path.contains(it.key()))
+        if (!isSameOrBelow(path, it.key()))
             continue;
         QString error;
         const auto resolved = resolveBookmark(it.value(), &error);
@@ -168,7 +183,7 @@ void VQBookMarkCacher::store(const QList<QUrl>& urls)
             continue;
         const QString path = keyFor(url.toLocalFile());
         for (auto it = m_currentBookMarks.begin(); it != m_currentBookMarks.end(); ++it) {
-            if (it.key().contains(path)) {
+            if (isSameOrBelow(it.key(), path)) {
                 m_currentBookMarks.erase(it);
                 break;
             }

@@ -1,6 +1,7 @@
 // The folders the user granted in a folder chooser, kept across runs under the setting
 // "VQBookMarks" (folder path -> bookmark bytes) and opened again at launch. Here a
-// bookmark is the folder's path; opening one checks that it exists and can be read.
+// bookmark is the folder's path; opening one checks that it exists and can be read. A
+// grant covers its folder and what lies below it, compared by whole path components.
 // All operations are serialised by one lock, so it may be used from any thread.
 #pragma once
 
@@ -24,11 +25,19 @@ public:
 
     /// Opens every stored grant; refused ones are dropped for this run only.
     void loadBookMarks();
+    /// Where Linux mounts external volumes ("/media", "/run/media", "/mnt").
+    static QStringList volumeRoots();
     /// Granted paths under the machine's mount roots (external volumes).
     QStringList bookMarkedVolumes();
-    /// Opens every grant whose path is part of url's path; the outcome of the last one.
+    /// Granted paths that are one of roots or lie below one, in the map's order.
+    QStringList bookMarkedVolumes(const QStringList& roots);
+    /// Whether path is folder or lies below it, by whole components ("/a/b" is not
+    /// below "/a/bc"); both are absolute, without a trailing slash.
+    static bool isSameOrBelow(const QString& path, const QString& folder);
+    /// Opens every grant that covers url's path (the grant's folder or one above it); the
+    /// outcome of the last one.
     bool startAccessing(const QUrl& url);
-    /// Grants each local folder, replacing a grant it contains, and writes the map.
+    /// Grants each local folder, replacing the first grant it covers, and writes the map.
     void store(const QList<QUrl>& urls);
     void removeBookMark(const QString& path);
 

@@ -102,9 +102,47 @@ TEST(VQBookMarkCacher, AccessMatchesEveryGrantContainedInThePath)
     VQUtil::set(QVariant(), QStringLiteral("VQBookMarks"));
     RefusingCacher prefix;
     prefix.store({url(arch)});
-    EXPECT_TRUE(prefix.startAccessing(url(archives + QStringLiteral("/x.zip"))))
-        << "a substring matches";
-    EXPECT_EQ(prefix.started, QStringList{arch});
+    EXPECT_FALSE(prefix.startAccessing(url(archives + QStringLiteral("/x.zip"))))
+        << "a grant covers whole path components only";
+    EXPECT_TRUE(prefix.started.isEmpty());
+}
+
+TEST(VQBookMarkCacher, AGrantCoversItsFolderAndWhatLiesBelowByWholeComponents)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"/home/bob", "/home/bob", true},
+        {"/home/bob/x.zip", "/home/bob", true},
+        {"/home/bobby", "/home/bob", false},
+        {"/home/bobby/x.zip", "/home/bob", false},
+        {"/home", "/home/bob", false},
+        {"/home/bob", "/", true},
+        {"/a b/c", "/a b", true},
+        {"/media/u/Disk 2", "/media/u/Disk", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            VQBookMarkCacher::isSameOrBelow(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)),
+            c.covered)
+            << c.path << " under " << c.folder;
+
+    // Storing a folder replaces a grant below it, never one that only shares its start.
+    const QString bob = makeFolder(QStringLiteral("bob"));
+    const QString bobby = makeFolder(QStringLiteral("bobby"));
+    RefusingCacher cacher;
+    cacher.store({url(bobby)});
+    cacher.store({url(bob)});
+    EXPECT_EQ(cacher.currentBookMarks().keys(), (QStringList{bob, bobby}));
+    cacher.started.clear();
+    cacher.removeBookMark(bob);
+    EXPECT_TRUE(cacher.startAccessing(url(bobby + QStringLiteral("/a.zip"))));
+    EXPECT_FALSE(cacher.startAccessing(url(bob + QStringLiteral("/a.zip"))));
+    EXPECT_EQ(cacher.started, QStringList{bobby});
 }
 
 TEST(VQBookMarkCacher, StoringAFolderAboveRemovesOnlyTheFirstGrantBelowIt)
@@ -165,6 +203,9 @@ TEST(VQBookMarkCacher, VolumesAreGrantsUnderTheMountRoots)
         QStringLiteral("VQBookMarks"));
     EXPECT_EQ(VQBookMarkCacher().bookMarkedVolumes(),
               (QStringList{"/media", "/media/u/Disk", "/run/media/u/Stick"}));
+    EXPECT_EQ(VQBookMarkCacher().bookMarkedVolumes({"/home/", "/run/media/u"}),
+              (QStringList{"/home/u", "/run/media/u/Stick"}))
+        << "roots of the caller's own";
 }
 
 TEST(VQBookMarkCacher, RealAccessNeedsAReadableFolder)
