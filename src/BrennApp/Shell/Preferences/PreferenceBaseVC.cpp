@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
 
@@ -42,12 +43,47 @@ void PreferenceBaseVC::showEvent(QShowEvent* event)
         viewWillAppear();
 }
 
+void PreferenceBaseVC::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its panes spontaneously; they have not gone.
+    if (!event->spontaneous())
+        viewWillDisappear();
+}
+
 QLabel* PreferenceBaseVC::makeSectionLabel()
 {
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+QLabel* PreferenceBaseVC::makeNoteLabel()
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+void PreferenceBaseVC::setNoteIsError(QLabel* note, bool isError)
+{
+    if (!isError) {
+        note->setPalette(QPalette());
+        note->setForegroundRole(QPalette::PlaceholderText);
+        return;
+    }
+    // A red that reads on the light and on the dark window colour alike.
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText,
+                     VQUtil::isDarkMode() ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28));
+    note->setPalette(palette);
+    note->setForegroundRole(QPalette::WindowText);
 }
 
 void PreferenceBaseVC::addRow(QLabel* section, QWidget* control)

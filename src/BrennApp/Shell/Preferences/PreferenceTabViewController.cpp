@@ -3,6 +3,8 @@
 #include "PreferenceCompressVC.h"
 #include "PreferenceExtractVC.h"
 #include "PreferenceGeneralVC.h"
+#include "PreferencePasswordVC.h"
+#include "PreferencePermissionVC.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 
@@ -18,8 +20,8 @@ PreferenceTabViewController::PreferenceTabViewController(PreferenceServices serv
     , m_generalItem(new PreferenceGeneralVC(std::move(services)))
     , m_extractionItem(new PreferenceExtractVC)
     , m_compressionItem(new PreferenceCompressVC)
-    , m_passwordItem(new PreferenceBaseVC)
-    , m_permissionItem(new PreferenceBaseVC)
+    , m_passwordItem(new PreferencePasswordVC)
+    , m_permissionItem(new PreferencePermissionVC)
     , m_fitAnimation(nullptr)
 {
     auto* layout = new QVBoxLayout(this);

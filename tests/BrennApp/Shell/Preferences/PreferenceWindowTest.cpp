@@ -13,6 +13,8 @@
 #include "BrennApp/Shell/Preferences/PreferenceExtractVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceFolderPopup.h"
 #include "BrennApp/Shell/Preferences/PreferenceGeneralVC.h"
+#include "BrennApp/Shell/Preferences/PreferencePasswordVC.h"
+#include "BrennApp/Shell/Preferences/PreferencePermissionVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
@@ -30,6 +32,8 @@ class PreferenceWindowTest : public QObject
     Q_OBJECT
 
 private:
+    FakeSecretStore m_keyring;
+    FakeFileManagerMenus m_menus;
     std::unique_ptr<PreferenceWindowController> m_window;
 
     PreferenceWindowController& window()
@@ -56,7 +60,19 @@ private:
     }
 
 private slots:
-    void initTestCase() { installLocalizer(); }
+    void initTestCase()
+    {
+        installLocalizer();
+        VQSecretStore::setShared(&m_keyring);
+        VQFileManagerMenus::setShared(&m_menus);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        VQSecretStore::setShared(nullptr);
+        VQFileManagerMenus::setShared(nullptr);
+    }
 
     void cleanup()
     {
@@ -83,9 +99,7 @@ private slots:
         // The main window opens the Password tab by its index.
         QCOMPARE(Tabs::passwordTab, MainWindowController::passwordTab);
         QCOMPARE(view->widget(Tabs::passwordTab), tabs().passwordItem());
-        // Until their panes exist, the last two tabs are empty pages.
-        QVERIFY(tabs().passwordItem()->findChildren<QWidget*>().isEmpty());
-        QVERIFY(tabs().permissionItem()->findChildren<QWidget*>().isEmpty());
+        QCOMPARE(view->widget(Tabs::permissionTab), tabs().permissionItem());
         QCOMPARE(window().windowTitle(), localized("PreferenceTabViewController.Window.title"));
     }
 
