@@ -9,6 +9,7 @@
 //
 // With DISPLAY set the window is shown on that display, otherwise offscreen.
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQSecretStore.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -27,6 +29,23 @@ constexpr int kDefaultRuns = 10;
 constexpr int kSwitchRounds = 4;
 constexpr double kFirstOpeningTargetMs = 150;
 constexpr double kFrameTargetMs = 16;
+
+// The Password tab reads the default password when it is shown; the benchmark times the
+// window, not a keyring (which could even ask to be unlocked).
+class EmptySecretStore : public VQSecretStore
+{
+public:
+    void readSecret(const QString&, const QString&,
+                    std::function<void(const Result&)> done) override
+    {
+        QTimer::singleShot(0, [done] { done({Status::notFound, QString(), QString()}); });
+    }
+    void writeSecret(const QString&, const QString&, const QString&,
+                     std::function<void(const Result&)> done) override
+    {
+        QTimer::singleShot(0, [done] { done({Status::found, QString(), QString()}); });
+    }
+};
 
 double median(QList<double> values)
 {
@@ -50,6 +69,8 @@ int child(int argc, char** argv)
     QApplication app(argc, argv);
     installLocalizer();
     localized("Error.OK");
+    EmptySecretStore secrets;
+    VQSecretStore::setShared(&secrets);
 
     QElapsedTimer timer;
     timer.start();
@@ -81,6 +102,7 @@ int child(int argc, char** argv)
         }
     }
     std::fflush(stdout);
+    VQSecretStore::setShared(nullptr);
     return 0;
 }
 
