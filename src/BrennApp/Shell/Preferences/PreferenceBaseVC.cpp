@@ -7,6 +7,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 // Wide enough for the five tabs in every shipped language; an empty pane gets this too.
@@ -31,9 +32,25 @@ QSize PreferenceBaseVC::preferredContentSize() const
         QSize built = sizeHint();
         if (!built.isValid())
             built = kMinimumContentSize;
-        m_preferredContentSize = built.expandedTo(kMinimumContentSize);
+        built = built.expandedTo(kMinimumContentSize);
+        // A size hint counts wrapped texts at a width of their own choosing.
+        if (m_grid->hasHeightForWidth())
+            built.setHeight(std::max(built.height(), m_grid->totalHeightForWidth(built.width())));
+        m_preferredContentSize = built;
     }
     return m_preferredContentSize;
+}
+
+int PreferenceBaseVC::neededHeight() const
+{
+    return m_grid->hasHeightForWidth() ? m_grid->totalHeightForWidth(width())
+                                       : m_grid->totalMinimumSize().height();
+}
+
+void PreferenceBaseVC::noteContentHeightChanged()
+{
+    // Once the layout has taken the change in.
+    QTimer::singleShot(0, this, &PreferenceBaseVC::contentHeightChanged);
 }
 
 void PreferenceBaseVC::showEvent(QShowEvent* event)

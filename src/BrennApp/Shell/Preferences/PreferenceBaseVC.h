@@ -22,10 +22,19 @@ class PreferenceBaseVC : public QWidget
 public:
     explicit PreferenceBaseVC(QWidget* parent = nullptr);
 
-    /// The pane's size as built (its size hint then, at least a width that fits the tabs).
+    /// The pane's size as built (its size hint then, at least a width that fits the tabs,
+    /// and tall enough for its wrapped texts at that width).
     QSize preferredContentSize() const;
+    /// The height the pane's rows need at its present width (wrapped texts included).
+    int neededHeight() const;
+
+signals:
+    /// A text that wraps has changed: the pane may need more height than it has.
+    void contentHeightChanged();
 
 protected:
+    /// Tells the window that a wrapped text changed (it grows when the pane needs more).
+    void noteContentHeightChanged();
     /// Writes a setting of the key table (every write reaches the file at once).
     static void store(const VQBoolSetting& setting, bool value);
     static void store(const VQIntegerSetting& setting, qint64 value);

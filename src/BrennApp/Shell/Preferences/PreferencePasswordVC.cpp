@@ -225,6 +225,7 @@ void PreferencePasswordVC::showKeyringStatus(const QString& text, bool isError)
     m_keyringStatusLabel->setText(text);
     setNoteIsError(m_keyringStatusLabel, isError);
     m_keyringStatusLabel->setVisible(!text.isEmpty());
+    noteContentHeightChanged();
 }
 
 void PreferencePasswordVC::readDefaultPassword()

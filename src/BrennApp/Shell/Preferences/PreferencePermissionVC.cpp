@@ -434,4 +434,5 @@ void PreferencePermissionVC::showMenusStatus(const QString& text, bool isError)
     m_menusStatusLabel->setText(text);
     setNoteIsError(m_menusStatusLabel, isError);
     m_menusStatusLabel->setVisible(!text.isEmpty());
+    noteContentHeightChanged();
 }

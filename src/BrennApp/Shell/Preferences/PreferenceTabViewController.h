@@ -56,6 +56,8 @@ signals:
 private:
     void tabViewDidSelect(int index);
     void fitWindowToTab(int index, bool animate);
+    /// Makes the window taller when the pane shown needs more height than it has.
+    void growToFit(PreferenceBaseVC* pane);
     static void setCountsForSize(PreferenceBaseVC* pane, bool counts);
 
     QTabWidget* m_tabView;
