@@ -7,11 +7,12 @@
 //   bench-password-notes [--runs N] [--notes N]
 //
 // With DISPLAY set the pane is shown on that display, otherwise offscreen.
+#include "BenchPreferencesSupport.h"
+
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQCoreDataStack.h"
 #include "BrennApp/Common/VQManagedObjectContext.h"
 #include "BrennApp/Common/VQPasswordManager.h"
-#include "BrennApp/Common/VQSecretStore.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/Preferences/PreferencePasswordNotesModel.h"
 #include "BrennApp/Shell/Preferences/PreferencePasswordVC.h"
@@ -28,42 +29,11 @@
 
 namespace {
 
+using namespace BenchPreferences;
+
 constexpr int kDefaultRuns = 10;
 constexpr int kDefaultNotes = 1000;
 constexpr double kLoadTargetMs = 100;
-
-// The pane reads the default password when it is shown; the benchmark times the book,
-// not a keyring (which could even ask to be unlocked).
-class EmptySecretStore : public VQSecretStore
-{
-public:
-    void readSecret(const QString&, const QString&,
-                    std::function<void(const Result&)> done) override
-    {
-        QTimer::singleShot(0, [done] { done({Status::notFound, QString(), QString()}); });
-    }
-    void writeSecret(const QString&, const QString&, const QString&,
-                     std::function<void(const Result&)> done) override
-    {
-        QTimer::singleShot(0, [done] { done({Status::found, QString(), QString()}); });
-    }
-};
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double worst(const QList<double>& values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 int fill(int argc, char** argv, int count)
 {

@@ -8,8 +8,9 @@
 //   bench-preferences [--runs N]
 //
 // With DISPLAY set the window is shown on that display, otherwise offscreen.
+#include "BenchPreferencesSupport.h"
+
 #include "BrennApp/Common/StringLocalized.h"
-#include "BrennApp/Common/VQSecretStore.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
@@ -25,43 +26,12 @@
 
 namespace {
 
+using namespace BenchPreferences;
+
 constexpr int kDefaultRuns = 10;
 constexpr int kSwitchRounds = 4;
 constexpr double kFirstOpeningTargetMs = 150;
 constexpr double kFrameTargetMs = 16;
-
-// The Password tab reads the default password when it is shown; the benchmark times the
-// window, not a keyring (which could even ask to be unlocked).
-class EmptySecretStore : public VQSecretStore
-{
-public:
-    void readSecret(const QString&, const QString&,
-                    std::function<void(const Result&)> done) override
-    {
-        QTimer::singleShot(0, [done] { done({Status::notFound, QString(), QString()}); });
-    }
-    void writeSecret(const QString&, const QString&, const QString&,
-                     std::function<void(const Result&)> done) override
-    {
-        QTimer::singleShot(0, [done] { done({Status::found, QString(), QString()}); });
-    }
-};
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double worst(const QList<double>& values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // One run: prints "first <ms>", then "switch <ms>" and "frame <ms>" lines.
 int child(int argc, char** argv)

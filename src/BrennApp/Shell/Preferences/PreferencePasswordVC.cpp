@@ -342,22 +342,7 @@ void PreferencePasswordVC::insertNote(const QString& text)
     // Spaces decide only whether anything was typed; the note keeps them.
     if (text.trimmed().isEmpty())
         return;
-    VQCoreDataStack* stack = VQPasswordManager::shared().stack();
-    if (!stack)
-        return;
-    bool inserted = false;
-    const auto context = stack->backgroundContext();
-    // Lookup and insert under one lock, so that a note saved meanwhile is not doubled.
-    context->performAndWait([&] {
-        if (stack->fetchPasswordNote(text))
-            return;
-        if (const auto note = context->insertNew<PassowrdNote>()) {
-            note->setPassword(text);
-            stack->saveContext();
-            inserted = true;
-        }
-    });
-    if (inserted)
+    if (VQPasswordManager::shared().insertPasswordNote(text))
         loadNotes();
 }
 

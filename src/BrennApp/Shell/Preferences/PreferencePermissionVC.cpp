@@ -354,43 +354,36 @@ void PreferencePermissionVC::setMenuSwitch(const char* key, QCheckBox* box)
     });
 }
 
-void PreferencePermissionVC::queryMenus()
+void PreferencePermissionVC::askMenus(void (VQFileManagerMenus::*call)(VQFileManagerMenus::Done),
+                                      bool changing)
 {
     const quint64 request = ++m_menusRequest;
     setMenusState(MenusState::busy);
-    showMenusStatus(localized("PreferencePermissionVC.menus.checking"), false);
     QPointer<PreferencePermissionVC> self(this);
-    VQFileManagerMenus::shared().queryStatus(
-        [self, request](const VQFileManagerMenusResult& result) {
-            if (self && self->m_menusRequest == request)
-                self->menusFinished(result, false);
-        });
+    (VQFileManagerMenus::shared().*
+     call)([self, request, changing](const VQFileManagerMenusResult& result) {
+        // Only the answer to the latest question counts.
+        if (self && self->m_menusRequest == request)
+            self->menusFinished(result, changing);
+    });
+}
+
+void PreferencePermissionVC::queryMenus()
+{
+    showMenusStatus(localized("PreferencePermissionVC.menus.checking"), false);
+    askMenus(&VQFileManagerMenus::queryStatus, false);
 }
 
 void PreferencePermissionVC::enableExtension()
 {
-    if (m_menusState != MenusState::missing)
-        return;
-    const quint64 request = ++m_menusRequest;
-    setMenusState(MenusState::busy);
-    QPointer<PreferencePermissionVC> self(this);
-    VQFileManagerMenus::shared().install([self, request](const VQFileManagerMenusResult& result) {
-        if (self && self->m_menusRequest == request)
-            self->menusFinished(result, true);
-    });
+    if (m_menusState == MenusState::missing)
+        askMenus(&VQFileManagerMenus::install, true);
 }
 
 void PreferencePermissionVC::removeExtension()
 {
-    if (m_menusState != MenusState::installed)
-        return;
-    const quint64 request = ++m_menusRequest;
-    setMenusState(MenusState::busy);
-    QPointer<PreferencePermissionVC> self(this);
-    VQFileManagerMenus::shared().remove([self, request](const VQFileManagerMenusResult& result) {
-        if (self && self->m_menusRequest == request)
-            self->menusFinished(result, true);
-    });
+    if (m_menusState == MenusState::installed)
+        askMenus(&VQFileManagerMenus::remove, true);
 }
 
 void PreferencePermissionVC::menusFinished(const VQFileManagerMenusResult& result, bool changing)

@@ -11,6 +11,8 @@
 
 #include "PreferenceBaseVC.h"
 
+#include "BrennApp/Common/VQFileManagerMenus.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-struct VQFileManagerMenusResult;
 
 class PreferencePermissionVC : public PreferenceBaseVC
 {
@@ -92,6 +93,8 @@ private:
     void homeFolderChosen(const QString& path);
     void volumeChosen(const QString& path);
     void setMenuSwitch(const char* key, QCheckBox* box);
+    /// Asks the menus one thing (query, install, remove); changing for install and remove.
+    void askMenus(void (VQFileManagerMenus::*call)(VQFileManagerMenus::Done), bool changing);
     void queryMenus();
     void menusFinished(const VQFileManagerMenusResult& result, bool changing);
     void setMenusState(MenusState state);

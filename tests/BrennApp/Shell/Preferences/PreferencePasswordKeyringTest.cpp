@@ -36,13 +36,7 @@ private:
     bool m_busUp = false;
     std::unique_ptr<PreferenceWindowController> m_window;
 
-    PreferenceWindowController& window()
-    {
-        if (!m_window)
-            m_window = std::make_unique<PreferenceWindowController>(
-                PreferenceServices{.trayAvailable = [] { return true; }});
-        return *m_window;
-    }
+    PreferenceWindowController& window() { return windowIn(m_window); }
     PreferencePasswordVC& pane() { return *window().tabViewController()->passwordItem(); }
 
     bool openPane()

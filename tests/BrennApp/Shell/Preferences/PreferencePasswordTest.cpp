@@ -46,13 +46,7 @@ private:
     FakeFileManagerMenus m_menus;
     std::unique_ptr<PreferenceWindowController> m_window;
 
-    PreferenceWindowController& window()
-    {
-        if (!m_window)
-            m_window = std::make_unique<PreferenceWindowController>(
-                PreferenceServices{.trayAvailable = [] { return true; }});
-        return *m_window;
-    }
+    PreferenceWindowController& window() { return windowIn(m_window); }
     PreferencePasswordVC& pane() { return *window().tabViewController()->passwordItem(); }
 
     /// Opens the window on the Password tab; with answered, waits for the keyring.

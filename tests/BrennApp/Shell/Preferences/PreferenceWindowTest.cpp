@@ -45,13 +45,7 @@ private:
     std::unique_ptr<VQCoreDataStack> m_stack;
     std::unique_ptr<PreferenceWindowController> m_window;
 
-    PreferenceWindowController& window()
-    {
-        if (!m_window)
-            m_window = std::make_unique<PreferenceWindowController>(
-                PreferenceServices{.trayAvailable = [] { return true; }});
-        return *m_window;
-    }
+    PreferenceWindowController& window() { return windowIn(m_window); }
     Tabs& tabs() { return *window().tabViewController(); }
     // A pane gets its own size, or the few pixels more that the tab widget's minimum
     // (which counts a frame around its pages) asks for.

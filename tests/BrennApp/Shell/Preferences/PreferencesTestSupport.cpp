@@ -5,6 +5,7 @@
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Shell/Preferences/PreferenceFolderPopup.h"
 #include "BrennApp/Shell/Preferences/PreferenceNumberField.h"
+#include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
 #include "support/VQTestSupport.h"
 
@@ -183,6 +184,14 @@ UrlCatcher::~UrlCatcher()
 }
 
 namespace PreferencesTest {
+
+PreferenceWindowController& windowIn(std::unique_ptr<PreferenceWindowController>& window)
+{
+    if (!window)
+        window = std::make_unique<PreferenceWindowController>(
+            PreferenceServices{.trayAvailable = [] { return true; }});
+    return *window;
+}
 
 void clearSettings()
 {

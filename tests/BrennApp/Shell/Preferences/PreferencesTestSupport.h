@@ -16,9 +16,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class PreferenceFolderPopup;
 class PreferenceNumberField;
+class PreferenceWindowController;
 class QCheckBox;
 class QMessageBox;
 class QWidget;
@@ -124,6 +126,8 @@ public slots:
 
 namespace PreferencesTest {
 
+/// The preferences window held in window, made on first use (a desktop with a tray).
+PreferenceWindowController& windowIn(std::unique_ptr<PreferenceWindowController>& window);
 /// Removes every setting the panes read, so that the next pane starts from the defaults.
 void clearSettings();
 /// Clicks a check box on its indicator, as a person would.
