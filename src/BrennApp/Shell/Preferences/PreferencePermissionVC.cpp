@@ -201,14 +201,22 @@ void PreferencePermissionVC::reloadGrants()
     tableViewSelectionDidChange();
 }
 
-bool PreferencePermissionVC::isHomeFolderGranted() const
+QStringList PreferencePermissionVC::homeGrants() const
 {
+    // Exactly home, under the name the system gives it or its name without links; a grant
+    // of a folder above home is no grant of home.
     const QString canonical = QFileInfo(m_homeFolder).canonicalFilePath();
+    QStringList grants;
     for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys()) {
         if (granted == m_homeFolder || (!canonical.isEmpty() && granted == canonical))
-            return true;
+            grants.append(granted);
     }
-    return false;
+    return grants;
+}
+
+bool PreferencePermissionVC::isHomeFolderGranted() const
+{
+    return !homeGrants().isEmpty();
 }
 
 void PreferencePermissionVC::updateHomeButton()
@@ -222,25 +230,27 @@ void PreferencePermissionVC::enableHomeFolder()
 {
     if (m_choosing)
         return;
-    if (isHomeFolderGranted()) {
-        // Withdraws the grant of home itself, under whichever name it was kept.
-        const QString canonical = QFileInfo(m_homeFolder).canonicalFilePath();
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys()) {
-            if (granted == m_homeFolder || (!canonical.isEmpty() && granted == canonical))
-                VQBookMarkCacher::shared().removeBookMark(granted);
-        }
+    if (const QStringList grants = homeGrants(); !grants.isEmpty()) {
+        for (const QString& granted : grants)
+            VQBookMarkCacher::shared().removeBookMark(granted);
         updateHomeButton();
         return;
     }
+    chooseGrant(m_homeFolder, &PreferencePermissionVC::homeFolderChosen);
+}
+
+void PreferencePermissionVC::chooseGrant(
+    const QString& start, void (PreferencePermissionVC::*chosenAction)(const QString&))
+{
     m_choosing = true;
     QPointer<PreferencePermissionVC> self(this);
     chooseFolderSheet(window(), QString(), localized("PreferencePermissionVC.OpenPannel.Prompt"),
-                      QUrl::fromLocalFile(m_homeFolder), [self](std::optional<QUrl> chosen) {
+                      QUrl::fromLocalFile(start), [self, chosenAction](std::optional<QUrl> chosen) {
                           if (!self)
                               return;
                           self->m_choosing = false;
                           if (chosen && chosen->isLocalFile())
-                              self->homeFolderChosen(chosen->toLocalFile());
+                              (self->*chosenAction)(chosen->toLocalFile());
                           emit self->grantChooserFinished();
                       });
 }
@@ -294,18 +304,7 @@ void PreferencePermissionVC::enableExternalVolume()
         reloadGrants();
         return;
     }
-    m_choosing = true;
-    QPointer<PreferencePermissionVC> self(this);
-    chooseFolderSheet(window(), QString(), localized("PreferencePermissionVC.OpenPannel.Prompt"),
-                      QUrl::fromLocalFile(volumeChooserStart()),
-                      [self](std::optional<QUrl> chosen) {
-                          if (!self)
-                              return;
-                          self->m_choosing = false;
-                          if (chosen && chosen->isLocalFile())
-                              self->volumeChosen(chosen->toLocalFile());
-                          emit self->grantChooserFinished();
-                      });
+    chooseGrant(volumeChooserStart(), &PreferencePermissionVC::volumeChosen);
 }
 
 void PreferencePermissionVC::volumeChosen(const QString& path)

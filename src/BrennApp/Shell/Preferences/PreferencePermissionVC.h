@@ -86,7 +86,12 @@ private:
     void buildLayout();
     void setupUI();
     void reloadGrants();
+    /// The grants of exactly the home folder (none, or one under each of its names).
+    QStringList homeGrants() const;
     void updateHomeButton();
+    /// Opens the grant sheet at start; chosenAction gets the folder the user chose.
+    void chooseGrant(const QString& start,
+                     void (PreferencePermissionVC::*chosenAction)(const QString&));
     void tableViewSelectionDidChange();
     QString selectedVolume() const;
     QString volumeChooserStart() const;
