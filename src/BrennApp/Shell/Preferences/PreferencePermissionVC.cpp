@@ -243,16 +243,23 @@ void PreferencePermissionVC::chooseGrant(
     const QString& start, void (PreferencePermissionVC::*chosenAction)(const QString&))
 {
     m_choosing = true;
+    // One folder, and only one that exists: a grant is of a folder the user already has.
+    VQFileChooserOptions options;
+    options.prompt = localized("PreferencePermissionVC.OpenPannel.Prompt");
+    options.directoryURL = QUrl::fromLocalFile(start);
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.canCreateDirectories = false;
     QPointer<PreferencePermissionVC> self(this);
-    chooseFolderSheet(window(), QString(), localized("PreferencePermissionVC.OpenPannel.Prompt"),
-                      QUrl::fromLocalFile(start), [self, chosenAction](std::optional<QUrl> chosen) {
-                          if (!self)
-                              return;
-                          self->m_choosing = false;
-                          if (chosen && chosen->isLocalFile())
-                              (self->*chosenAction)(chosen->toLocalFile());
-                          emit self->grantChooserFinished();
-                      });
+    VQFileChooser::shared().beginSheetModal(
+        window(), options, [self, chosenAction](const QList<QUrl>& chosen) {
+            if (!self)
+                return;
+            self->m_choosing = false;
+            if (!chosen.isEmpty() && chosen.first().isLocalFile())
+                (self->*chosenAction)(chosen.first().toLocalFile());
+            emit self->grantChooserFinished();
+        });
 }
 
 void PreferencePermissionVC::homeFolderChosen(const QString& path)

@@ -210,6 +210,8 @@ private slots:
                  localized("PreferencePermissionVC.OpenPannel.Prompt"));
         QVERIFY(m_chooser.requests.first().options.canChooseDirectories);
         QVERIFY(!m_chooser.requests.first().options.canChooseFiles);
+        QVERIFY(!m_chooser.requests.first().options.canCreateDirectories);
+        QVERIFY(!m_chooser.requests.first().options.allowsMultipleSelection);
         QSignalSpy finished(&pane(), &PreferencePermissionVC::grantChooserFinished);
         m_chooser.answer();
         QVERIFY(finished.wait());
