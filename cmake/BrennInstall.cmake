@@ -14,3 +14,16 @@ install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/org.brennapp.BrennApp.des
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/org.brennapp.BrennApp.svg"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The thumbnailer and its entry. The desktops look for thumbnailer entries in every data
+# folder, but GNOME runs thumbnailers in a sandbox that sees /usr only: installed
+# elsewhere (~/.local), the entry is found and the program is not.
+install(TARGETS VQThumbnailExtension RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/resources/thumbnailers/org.brennapp.BrennApp.thumbnailer"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(CODE [[
+    if(NOT CMAKE_INSTALL_PREFIX MATCHES "^/usr(/|$)")
+        message(STATUS "The thumbnailer works system-wide only: GNOME runs it in a sandbox "
+                       "that sees /usr alone, and ${CMAKE_INSTALL_PREFIX} is not under /usr.")
+    endif()
+]])

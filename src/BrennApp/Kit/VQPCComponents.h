@@ -85,6 +85,9 @@ public:
     static void drawDropAcceptViewWithFrame(QPainter& painter, const QRectF& frame,
                                             ResizingBehavior resizing, const QColor& titleColor,
                                             bool highlighted, const QString& dropInstructionText);
+    /// The picture of an archive that the file managers show for every archive: the
+    /// footer's archive box on the footer's green, in a square fitted into the frame.
+    static void drawArchiveWithFrame(QPainter& painter, const QRectF& frame);
 
     // Row action icons and markers: fixed-size icons centred in the frame.
     static void drawPreviewArchiveActionWithFrame(QPainter& painter, const QRectF& frame,

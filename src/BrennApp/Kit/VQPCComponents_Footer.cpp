@@ -129,6 +129,13 @@ void VQPCComponents::drawExtractButtonWithFrame(QPainter& painter, const QRectF&
                    2.5, extractText);
 }
 
+void VQPCComponents::drawArchiveWithFrame(QPainter& painter, const QRectF& frame)
+{
+    DesignSpace space(painter, frame, ResizingBehavior::fitProportionally, 24, 24);
+    fillIcon(painter, roundedBackground(24, 24), green());
+    fillIcon(painter, archiveBoxIcon(true).translated(4.5, 4.5), lightGrey());
+}
+
 void VQPCComponents::drawSecureExtractButtonWithFrame(QPainter& painter, const QRectF& frame,
                                                       ResizingBehavior resizing,
                                                       const QString& securityExtractText)
