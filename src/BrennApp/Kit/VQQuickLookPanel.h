@@ -4,7 +4,7 @@
 // it, as the space key opened it. One panel serves the whole application.
 #pragma once
 
-#include "VQQuickLookView.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include <QUrl>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ArchiveEntryFilterModel.h"
 
-#include "ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveEntryModel.h"
 
 ArchiveEntryFilterModel::ArchiveEntryFilterModel(QObject* parent)
     : QSortFilterProxyModel(parent)

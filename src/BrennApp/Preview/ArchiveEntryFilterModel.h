@@ -5,7 +5,7 @@
 // all its children are filtered out.
 #pragma once
 
-#include "FileFilterOptions.h"
+#include "SharedWidgets/FileFilterOptions.h"
 
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>

@@ -3,13 +3,13 @@
 #include "ArchivePreviewViewController.h"
 
 #include "ArchiveEntryFilterModel.h"
-#include "ArchiveEntryModel.h"
 #include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
+#include "SharedWidgets/ArchiveEntryModel.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Kit/VQMessageHUD.h"
-#include "BrennApp/Kit/VQQuickLookView.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQFileControl.h"

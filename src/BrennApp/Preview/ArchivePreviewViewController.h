@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ArchivePreviewFile.h"
-#include "FileFilterOptions.h"
+#include "SharedWidgets/FileFilterOptions.h"
 
 #include "VQArchiveKit/VQLAArchiveFileItem.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"

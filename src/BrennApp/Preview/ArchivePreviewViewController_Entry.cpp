@@ -4,16 +4,16 @@
 // follow the extraction.
 #include "ArchivePreviewViewController.h"
 
-#include "ArchiveEntryModel.h"
 #include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
+#include "SharedWidgets/ArchiveEntryModel.h"
 #include "UnarchiveProgressViewController.h"
 
 #include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQErrorAlert.h"
 #include "BrennApp/Common/VQSafeOpen.h"
 #include "BrennApp/Common/VQUtil.h"
-#include "BrennApp/Kit/VQQuickLookView.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

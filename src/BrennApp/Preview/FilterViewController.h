@@ -4,8 +4,8 @@
 // The window controller makes a new one for each opening, from the states it keeps.
 #pragma once
 
-#include "FileFilterOptions.h"
 #include "FitlerOptionCell.h"
+#include "SharedWidgets/FileFilterOptions.h"
 
 #include <QFrame>
 #include <QList>

@@ -2,7 +2,7 @@
 // archives: ordinary files go to the desktop, files that would run as programs are shown
 // in the file manager instead and never reach the desktop's file handler.
 #include "BrennApp/Common/VQFileRevealer.h"
-#include "BrennApp/Kit/VQQuickLookView.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include "support/VQTestSupport.h"
 

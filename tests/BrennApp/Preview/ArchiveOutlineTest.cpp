@@ -5,10 +5,10 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
-#include "BrennApp/Preview/ArchiveEntryModel.h"
-#include "BrennApp/Preview/FileFilterOptions.h"
 #include "BrennApp/Preview/FilterViewController.h"
 #include "BrennApp/Preview/UnarchiveProgressViewController.h"
+#include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/FileFilterOptions.h"
 
 #include "support/VQTestSupport.h"
 

@@ -7,7 +7,6 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Kit/ExtractAllButton.h"
 #include "BrennApp/Kit/ExtractSelectedButton.h"
-#include "BrennApp/Kit/VQQuickLookView.h"
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
@@ -16,6 +15,7 @@
 #include "BrennApp/Preview/PreviewImages.h"
 #include "BrennApp/Preview/UnarchiveProgressViewController.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include "support/VQTestSupport.h"
 

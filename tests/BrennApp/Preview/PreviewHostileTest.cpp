@@ -5,11 +5,11 @@
 // it can, shows entries as plain text, and stays usable.
 #include "PreviewTestSupport.h"
 
-#include "BrennApp/Kit/VQQuickLookView.h"
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include "support/VQTestSupport.h"
 

@@ -9,13 +9,13 @@
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQSettingsKeys.h"
 #include "BrennApp/Common/VQUtil.h"
-#include "BrennApp/Kit/VQQuickLookView.h"
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
 #include "BrennApp/Preview/VQPasswordAlert.h"
 #include "BrennApp/Preview/VQPasswordView.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "SharedWidgets/VQQuickLookView.h"
 
 #include "support/VQTestSupport.h"
 

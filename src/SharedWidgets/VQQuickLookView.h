@@ -1,7 +1,7 @@
 // The content of a quick look, to embed in any window: a picture, the beginning of a
 // text, or the file's icon and facts, under the file's name, with a button that opens the
-// file in its default application. The main window's panel and the archive preview
-// window's pane show a file through it.
+// file in its default application. The main window's panel, the archive preview window's
+// pane and the previewer companion show a file through it.
 #pragma once
 
 #include <QUrl>

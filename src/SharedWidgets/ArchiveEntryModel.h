@@ -1,8 +1,8 @@
 // The entry tree of a listed archive as an item model: one row per entry, in the order
 // of the listing, in three columns (name with icon, size, kind). Rows are made when their
 // folder is first looked into, and each row remembers its parent and its place, so that
-// walking the tree never searches. The preview window and the previewer companion show it
-// through ArchiveEntryFilterModel.
+// walking the tree never searches. The preview window shows it through its search and type
+// filter; the previewer companion shows it whole.
 #pragma once
 
 #include "FileFilterOptions.h"
