@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place: the programs (the login helper next to the
-# application, where each looks for the other), the archive library in a private folder,
-# the desktop entry and the icon. A user installs into ~/.local or /usr/local with
+# application, where each looks for the other, and the companions), the archive library
+# in a private folder, the desktop entries, the thumbnailer entry and the icon. A user installs into ~/.local or /usr/local with
 # CMAKE_INSTALL_PREFIX (see the README).
 include(GNUInstallDirs)
 
@@ -27,3 +27,10 @@ install(CODE [[
                        "that sees /usr alone, and ${CMAKE_INSTALL_PREFIX} is not under /usr.")
     endif()
 ]])
+
+# The previewer finds the archive library as the application does, and the file managers
+# offer its entry under "Open With" for archives (it is hidden from the menus).
+set_target_properties(VQPreviewExtension PROPERTIES INSTALL_RPATH "$ORIGIN/${brenn_bin_to_lib}")
+install(TARGETS VQPreviewExtension RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/org.brennapp.BrennApp.Preview.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
@@ -115,6 +116,18 @@ void VQQuickLookView::reloadData()
     if (info.isFile())
         facts.append(QLocale().formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat));
     facts.append(QLocale().toString(info.lastModified(), QLocale::LongFormat));
+    m_facts->setText(facts.join(QLatin1Char('\n')));
+    m_kind = Kind::Facts;
+    m_pages->setCurrentIndex(3);
+}
+
+void VQQuickLookView::showFacts(const QString& title, const QIcon& icon, const QStringList& facts)
+{
+    m_url = QUrl();
+    m_open->setEnabled(false);
+    m_title->setText(title);
+    emit titleChanged(title);
+    m_icon->setPixmap(icon.pixmap(96, 96));
     m_facts->setText(facts.join(QLatin1Char('\n')));
     m_kind = Kind::Facts;
     m_pages->setCurrentIndex(3);

@@ -4,9 +4,11 @@
 // pane and the previewer companion show a file through it.
 #pragma once
 
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
+class QIcon;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,6 +29,9 @@ public:
     void setPreviewItemURL(const QUrl& url);
     /// Reads the file again.
     void reloadData();
+    /// Shows facts that belong to no file on disk (an entry that was not extracted): a
+    /// title, an icon and lines of text. Nothing can be opened then.
+    void showFacts(const QString& title, const QIcon& icon, const QStringList& facts);
 
     enum class Kind { Nothing, Image, Text, Facts };
     Kind shownKind() const { return m_kind; }

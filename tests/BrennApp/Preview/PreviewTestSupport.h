@@ -1,11 +1,12 @@
-// Helpers of the preview window's tests: archives written by Python's zipfile and tarfile
-// (any names, folders the archive only implies, empty files, modes) or by 7-Zip (AES),
-// a listing awaited in place, the rows an outline shows, and recorders for what the
+// Helpers of the preview window's tests: the archive writers of the test support, a
+// listing awaited in place, the rows an outline shows, and recorders for what the
 // window hands to the desktop.
 #pragma once
 
 #include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQFileRevealer.h"
+
+#include "support/VQTestArchives.h"
 
 #include "VQArchiveKit/VQLAArchiveFileItem.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
@@ -24,21 +25,10 @@ class QWidget;
 
 namespace PreviewTest {
 
-struct Entry
-{
-    QString name;
-    QByteArray data;
-    bool folder = false;
-    /// Permission bits; 0 leaves the tool's default.
-    int mode = 0;
-};
-
-/// Writes a zip (stored) with exactly these entries, in this order.
-bool makeZip(const QString& archive, const QList<Entry>& entries);
-/// Writes a tar, compressed with "gz" or "" (none).
-bool makeTar(const QString& archive, const QList<Entry>& entries, const QString& compression);
-/// An AES-256 zip of the files (relative name -> content) under a password, by 7-Zip.
-bool makeAesZip(const QString& archive, const QList<Entry>& files, const QString& password);
+using Entry = VQTest::ArchiveEntry;
+using VQTest::makeAesZip;
+using VQTest::makeTar;
+using VQTest::makeZip;
 
 struct Listed
 {

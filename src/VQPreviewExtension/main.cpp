@@ -1,0 +1,12 @@
+// The previewer companion, "vqpreviewextension ARCHIVE", offered by the file managers
+// under "Open With": a window with the archive's entries and the selected entry shown.
+// It links the archive library and the shared widgets only.
+#include "VQPreviewExtensionProgram.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    return VQPreviewExtensionProgram::run(QApplication::arguments().mid(1));
+}
