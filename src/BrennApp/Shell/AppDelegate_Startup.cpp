@@ -1,13 +1,17 @@
 // The start-up sequence, one member per step, in the order they run. Nothing here waits
-// on the bus, the network or a disk on the GUI thread: bus questions are asynchronous and
-// folder work runs on the delegate's workers. Steps whose part of the application is not
-// built yet announce themselves through startupStepRequested().
+// on the bus, the network or a disk on the GUI thread: bus questions and the service's
+// answers are asynchronous and folder work runs on the delegate's workers. Steps whose part
+// of the application is not built yet announce themselves through startupStepRequested().
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
 #include "VQApplicationInstance.h"
 #include "VQFreedesktopNotificationsManager.h"
 #include "VQLoginItem.h"
+
+#include "Preferences/PreferenceGeneralVC.h"
+#include "Service/ServerConfigHelper.h"
+#include "Service/UpdateChecker.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
@@ -147,7 +151,8 @@ void AppDelegate::startAnalytics()
 
 void AppDelegate::fetchServerConfig()
 {
-    emit startupStepRequested(QStringLiteral("fetchServerConfig"));
+    // Without a service address nothing is asked.
+    serverConfigHelper().fetchServerConfig();
 }
 
 void AppDelegate::installNotificationDelegate()
@@ -202,9 +207,9 @@ void AppDelegate::clearPendingFinderSelection(bool defaultLaunch)
 
 void AppDelegate::applyHideDockIcon()
 {
-    // The desktop's task bar entry goes with the status item, which decides about it.
-    if (VQUtil::boolForKey(VQSettingsKeys::enableHideDockerIcon))
-        emit startupStepRequested(QStringLiteral("applyHideDockIcon"));
+    // Without a tray the setting would leave no way back to a closed window: then closing
+    // the last window quits as usual.
+    PreferenceGeneralVC::applyHideDockIconSetting(trayAvailable());
 }
 
 void AppDelegate::showWelcomeOnFirstRun()
@@ -218,5 +223,6 @@ void AppDelegate::showWelcomeOnFirstRun()
 
 void AppDelegate::runStartupUpdateCheck()
 {
-    emit startupStepRequested(QStringLiteral("checkForUpdate"));
+    // A new version asks on the main window, or on its own when there is none.
+    updateChecker().checkAtStartup(m_mainWindowController);
 }
