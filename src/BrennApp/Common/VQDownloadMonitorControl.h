@@ -6,10 +6,10 @@
 #include <QStringList>
 
 /// Posted (no user information) when monitoring was switched on or off outside the
-/// preferences, which then show the stored setting.
-inline constexpr char VQMonitorStatusChanged[] = "VQMonitorStatusChanged";
-/// Posted when a watched folder was chosen outside the preferences.
-inline constexpr char VQMonitorFolderChanged[] = "VQMonitorFolderChanged";
+/// preferences, so that a pane showing the setting can refresh it.
+inline constexpr char kMonitorStatusChangedNotification[] = "VQMonitorStatusChanged";
+/// Posted (no user information) when a new folder to watch was chosen and stored.
+inline constexpr char kMonitorFolderChangedNotification[] = "VQMonitorFolderChanged";
 
 class VQDownloadMonitorControl
 {

@@ -120,9 +120,6 @@ public:
     void showArchiveFailure();
     /// The row of the archive being written to outputPath.
     std::optional<int> indexOfPlaceholder(const QString& outputPath) const;
-    /// The downloads monitor rests while an archive is written (the shell provides it).
-    void pauseDownloadMonitor();
-    void startDownloadMonitor();
 
     // Steps that other parts of the application take over (VQViewController_Seams.cpp).
     void processPendingFinderRequest();

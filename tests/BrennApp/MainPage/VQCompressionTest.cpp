@@ -8,6 +8,7 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQBookMarkCacher.h"
 #include "BrennApp/Common/VQDefaultCompressionPassword.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
@@ -36,6 +37,16 @@ QString bullets(int count)
 {
     return kBullet.repeated(count);
 }
+
+// The downloads monitor as the compression driver sees it: holds and the outputs.
+class RecordingMonitorControl : public VQDownloadMonitorControl
+{
+public:
+    int holdsBegun = 0;
+    QList<QStringList> holdsEnded;
+    void beginHold() override { ++holdsBegun; }
+    void endHold(const QStringList& outputPaths) override { holdsEnded.append(outputPaths); }
+};
 } // namespace
 
 class VQCompressionTest : public MainPageFixture
@@ -44,6 +55,7 @@ class VQCompressionTest : public MainPageFixture
 
 private:
     FakeSecretStore m_secrets;
+    RecordingMonitorControl m_monitor;
     std::unique_ptr<VQViewController> m_controller;
 
     VQViewController& controller() { return shownController(m_controller); }
@@ -99,6 +111,7 @@ private slots:
     {
         setUpFixture();
         VQSecretStore::setShared(&m_secrets);
+        VQDownloadMonitorControl::setShared(&m_monitor);
         for (const char* tool : {"7zz", "bsdtar"})
             QVERIFY2(VQTest::toolAvailable(QString::fromLatin1(tool)), tool);
     }
@@ -109,6 +122,7 @@ private slots:
         // The folder is granted: Compress goes on without asking for it.
         VQBookMarkCacher::shared().store({QUrl::fromLocalFile(m_dir->path())});
         m_secrets.reset();
+        m_monitor = RecordingMonitorControl();
     }
 
     void cleanup()
@@ -278,6 +292,12 @@ private slots:
         QCOMPARE(sevenZipTest(zip, nullptr), 0);
         QVERIFY(engineExtracts(zip, QString(), path("out")));
         QCOMPARE(VQTest::readFile(path("out/data.bin")), data);
+        // The downloads monitor was held while the set was written and learnt every file.
+        QStringList outputs{zip};
+        for (const QFileInfo& part : parts)
+            outputs.append(part.filePath());
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{outputs});
     }
 
     void emptyFoldersAloneMakeNoArchive_data()
@@ -575,7 +595,6 @@ private slots:
 
     void aWriterFailureRemovesThePlaceholder()
     {
-        QSignalSpy later(&controller(), &VQViewController::laterStepRequested);
         const QList<VQFile> rows = list({"a.txt", "blocker"});
         // The archive would go below a regular file.
         const QString impossible = path("blocker/x.zip");
@@ -588,11 +607,9 @@ private slots:
         QCOMPARE(m_analytics.events(), QStringList{"Archive_Failed"});
         QCOMPARE(m_notifications.archiveFailed, QStringList{impossible});
         QVERIFY(m_revealer.reveals.isEmpty());
-        // The downloads monitor rested while the archive was written.
-        QStringList steps;
-        for (const QList<QVariant>& call : later)
-            steps.append(call.at(0).toString());
-        QCOMPARE(steps, QStringList({"pauseDownloadMonitor", "startDownloadMonitor"}));
+        // The downloads monitor was held while the archive was written, and let go after.
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{{impossible}});
     }
 
     void runningTasksKeepTheirFiles_data()

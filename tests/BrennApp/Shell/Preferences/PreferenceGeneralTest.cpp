@@ -176,8 +176,8 @@ private slots:
         VQUtil::set(true, QStringLiteral("MonitorDownloadFolder"));
         VQUtil::set(watched, QStringLiteral("DownloadFolder"));
         QThread* poster = QThread::create([] {
-            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(VQMonitorStatusChanged));
-            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(VQMonitorFolderChanged));
+            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(kMonitorStatusChangedNotification));
+            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(kMonitorFolderChangedNotification));
         });
         poster->start();
         QVERIFY(poster->wait(5000));
