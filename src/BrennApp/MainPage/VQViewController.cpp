@@ -11,12 +11,15 @@
 #include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/VQQuestionScope.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVersionNumber>
@@ -26,7 +29,9 @@ VQViewController::VQViewController(QWidget* parent)
     , m_questions(std::make_shared<VQQuestionScope>())
     , m_fileListViewController(new VQFileListViewController(this))
     , m_footerViewController(new VQFooterViewController(this))
+    , m_finderChecks(std::make_unique<QThreadPool>())
 {
+    m_finderChecks->setMaxThreadCount(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -37,8 +42,9 @@ VQViewController::VQViewController(QWidget* parent)
     m_footerViewController->setFileListViewController(m_fileListViewController);
     addNotificationObservers();
     VQPendingQuestion::installQuitHooks();
-    // The file manager's message channel is listened to by the Finder-request handling
-    // (handleFinderRequest), once that channel exists.
+    VQWormholeListener::shared().listenForMessage(
+        QString::fromLatin1(VQShared::kRightMouseIdentifier), this,
+        [this](const QByteArray& document) { return receiveFinderMessage(document); });
 }
 
 VQViewController::~VQViewController()
