@@ -92,8 +92,7 @@ QString FinderSync::formatTitle(const QString& text, const QString& fileText,
 
 QString FinderSync::titleForKey(const char* key, const QString& fileText)
 {
-    return formatTitle(VQFinderStrings::localized(key), fileText,
-                       VQFinderStrings::localized("app.name"));
+    return formatTitle(VQFinderStrings::text(key), fileText, VQFinderStrings::text("app.name"));
 }
 
 QList<VQFinderMenuItem> FinderSync::menuForSelection(const QList<QUrl>& selectedItemURLs)
@@ -135,7 +134,7 @@ FinderSync::Dispatch FinderSync::dispatchMenuAction(WormMessageAction action,
                                                     const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
-        return {false, Route::message, VQFinderStrings::localized("Command.Error.NoItems")};
+        return {false, Route::message, VQFinderStrings::text("Command.Error.NoItems")};
     const WormMessage message(action, urls);
     const VQWormhole::Result result = m_wormhole.passMessage(
         QString::fromLatin1(VQShared::kRightMouseIdentifier), message.archivedData(),
@@ -150,7 +149,7 @@ FinderSync::Dispatch FinderSync::dispatchMenuAction(WormMessageAction action,
         break;
     }
     return {false, Route::message,
-            VQFinderStrings::localized("Command.Error.NoAnswer").arg(result.error)};
+            VQFinderStrings::text("Command.Error.NoAnswer").arg(result.error)};
 }
 
 FinderSync::Dispatch FinderSync::decompressionAction(const QList<QUrl>& urls)
@@ -181,11 +180,10 @@ FinderSync::Dispatch FinderSync::launchMainAppWithPendingTask(WormMessageAction 
                                                               const QList<QUrl>& urls)
 {
     if (!VQPendingFinderTask::store(action, urls))
-        return {false, Route::pendingTask, VQFinderStrings::localized("Command.Error.NotStored")};
+        return {false, Route::pendingTask, VQFinderStrings::text("Command.Error.NotStored")};
     const QString program = mainAppProgram();
     if (program.isEmpty())
-        return {false, Route::pendingTask,
-                VQFinderStrings::localized("Command.Error.NoApplication")};
+        return {false, Route::pendingTask, VQFinderStrings::text("Command.Error.NoApplication")};
     QProcess launch;
     launch.setProgram(program);
     launch.setArguments({QString::fromLatin1(VQShared::kRightMenuUrl)});
@@ -195,6 +193,6 @@ FinderSync::Dispatch FinderSync::launchMainAppWithPendingTask(WormMessageAction 
     launch.setStandardOutputFile(QProcess::nullDevice());
     launch.setStandardErrorFile(QProcess::nullDevice());
     if (!launch.startDetached())
-        return {false, Route::pendingTask, VQFinderStrings::localized("Command.Error.StartFailed")};
+        return {false, Route::pendingTask, VQFinderStrings::text("Command.Error.StartFailed")};
     return {true, Route::pendingTask, QString()};
 }

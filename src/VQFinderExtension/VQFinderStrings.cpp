@@ -48,14 +48,14 @@ QString language()
     return QStringLiteral("en");
 }
 
-QString localized(const char* key)
+QString text(const char* key)
 {
     static const QJsonObject chosen = table(language());
     static const QJsonObject english = table(QStringLiteral("en"));
     const QString name = QString::fromLatin1(key);
-    const QJsonValue text = chosen.value(name);
-    if (text.isString())
-        return text.toString();
+    const QJsonValue found = chosen.value(name);
+    if (found.isString())
+        return found.toString();
     const QJsonValue fallback = english.value(name);
     return fallback.isString() ? fallback.toString() : name;
 }

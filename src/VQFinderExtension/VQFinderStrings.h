@@ -9,6 +9,6 @@ namespace VQFinderStrings {
 /// The table's language for the system's languages: "zh-Hans", "zh-Hant" or "en".
 QString language();
 /// The key's text in language(), else in English, else the key itself.
-QString localized(const char* key);
+QString text(const char* key);
 
 } // namespace VQFinderStrings

@@ -276,7 +276,7 @@ bool VQMenuInstaller::removeFiles(Manager manager, QStringList* errors) const
             QFile file(path);
             if (!file.remove()) {
                 errors->append(
-                    VQFinderStrings::localized("Menus.Error.Remove").arg(path, file.errorString()));
+                    VQFinderStrings::text("Menus.Error.Remove").arg(path, file.errorString()));
                 ok = false;
             }
         }
@@ -293,7 +293,7 @@ bool VQMenuInstaller::replaceFiles(Manager manager, const QList<Written>& files,
     for (const Written& written : files) {
         // Something of the user's own under our name stays as it is.
         if (pathExists(written.path)) {
-            errors->append(VQFinderStrings::localized("Menus.Error.Foreign").arg(written.path));
+            errors->append(VQFinderStrings::text("Menus.Error.Foreign").arg(written.path));
             ok = false;
             continue;
         }
@@ -303,7 +303,7 @@ bool VQMenuInstaller::replaceFiles(Manager manager, const QList<Written>& files,
             file.write(written.text) != written.text.size() || !file.commit()) {
             const QString why = QDir(folder).exists() ? file.errorString()
                                                       : QStringLiteral("no folder %1").arg(folder);
-            errors->append(VQFinderStrings::localized("Menus.Error.Write").arg(written.path, why));
+            errors->append(VQFinderStrings::text("Menus.Error.Write").arg(written.path, why));
             ok = false;
             continue;
         }
@@ -330,12 +330,12 @@ VQMenuInstaller::Result VQMenuInstaller::install(bool refresh, NautilusMenus nau
         if (manager == Manager::nautilus) {
             python = nautilus == NautilusMenus::python ||
                 (nautilus == NautilusMenus::automatic && nautilusPythonAvailable());
-            result.notes.append(VQFinderStrings::localized(python ? "Menus.Note.NautilusRestart"
-                                                                  : "Menus.Note.NautilusScripts"));
+            result.notes.append(VQFinderStrings::text(python ? "Menus.Note.NautilusRestart"
+                                                             : "Menus.Note.NautilusScripts"));
         }
         if (manager == Manager::nemo && m_program.contains(u'%')) {
             // Nemo reads '%' as the start of a field code and has no way to write one.
-            errors.append(VQFinderStrings::localized("Menus.Error.Write")
+            errors.append(VQFinderStrings::text("Menus.Error.Write")
                               .arg(foldersOf(manager).constFirst(), m_program));
             continue;
         }
@@ -346,11 +346,11 @@ VQMenuInstaller::Result VQMenuInstaller::install(bool refresh, NautilusMenus nau
     if (!refresh && !QStandardPaths::findExecutable(QStringLiteral("thunar")).isEmpty()) {
         anyFound = true;
         result.notes.append(
-            VQFinderStrings::localized("Menus.Note.Thunar")
+            VQFinderStrings::text("Menus.Note.Thunar")
                 .arg(VQMenuFiles::shellWord(m_program) + QStringLiteral(" extract --uris -- %U")));
     }
     if (!anyFound && !refresh)
-        errors.append(VQFinderStrings::localized("Menus.Error.NoFileManager"));
+        errors.append(VQFinderStrings::text("Menus.Error.NoFileManager"));
     result.ok = errors.isEmpty();
     result.error = errors.join(u'\n');
     return result;

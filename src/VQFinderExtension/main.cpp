@@ -134,7 +134,7 @@ int main(int argc, char* argv[])
         return runMenus(*line, finder);
 
     if (line->items.size() > kMaxItems) {
-        print(stderr, VQFinderStrings::localized("Command.Error.TooManyItems").arg(kMaxItems));
+        print(stderr, VQFinderStrings::text("Command.Error.TooManyItems").arg(kMaxItems));
         return 2;
     }
     QStringList leftOut;
@@ -144,9 +144,9 @@ int main(int argc, char* argv[])
         return printMenu(finder, leftOut.isEmpty() ? urls : QList<QUrl>());
     }
     for (const QString& item : leftOut)
-        print(stderr, VQFinderStrings::localized("Command.Error.NotLocal").arg(item));
+        print(stderr, VQFinderStrings::text("Command.Error.NotLocal").arg(item));
     if (urls.isEmpty()) {
-        print(stderr, VQFinderStrings::localized("Command.Error.NoItems"));
+        print(stderr, VQFinderStrings::text("Command.Error.NoItems"));
         return 2;
     }
     const FinderSync::Dispatch dispatch = finder.dispatchMenuAction(actionOf(line->command), urls);

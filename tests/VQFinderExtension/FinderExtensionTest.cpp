@@ -19,11 +19,14 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -381,6 +384,33 @@ private slots:
             QJsonDocument::fromJson(result.out).object().value("items").toArray();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first()["title"].toString(), QStringLiteral("用 BrennApp 解壓縮"));
+    }
+
+    void everyTextIsInEveryLanguage()
+    {
+        // The keys the companion's sources name, and those of each table.
+        static const QRegularExpression key(
+            QStringLiteral(R"re("((?:contextMenu|Command|Menus)\.[A-Za-z.]+|app\.name)")re"));
+        QSet<QString> used;
+        QDirIterator sources(QStringLiteral(BRENN_SOURCE_DIR "/src/VQFinderExtension"),
+                             {QStringLiteral("*.cpp")}, QDir::Files);
+        while (sources.hasNext()) {
+            const QString text = QString::fromUtf8(VQTest::readFile(sources.next()));
+            for (auto match = key.globalMatch(text); match.hasNext();)
+                used.insert(match.next().captured(1));
+        }
+        QVERIFY(used.contains(QStringLiteral("contextMenu.action.preview")));
+        for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+            const QJsonObject table =
+                QJsonDocument::fromJson(
+                    VQTest::readFile(QStringLiteral(BRENN_SOURCE_DIR "/resources/finder/strings/") +
+                                     QLatin1String(language) + QStringLiteral(".json")))
+                    .object();
+            for (const QString& name : std::as_const(used))
+                QVERIFY2(!table.value(name).toString().isEmpty(),
+                         qPrintable(QLatin1String(language) + QStringLiteral(" lacks ") + name));
+            QCOMPARE(table.size(), used.size());
+        }
     }
 
     void wrongCommandLinesAreRefused_data()
