@@ -95,6 +95,47 @@ QString FinderSync::titleForKey(const char* key, const QString& fileText)
     return formatTitle(VQFinderStrings::text(key), fileText, VQFinderStrings::text("app.name"));
 }
 
+const char* FinderSync::titleKey(WormMessageAction action)
+{
+    switch (action) {
+    case WormMessageAction::archive:
+        return "contextMenu.action.compress";
+    case WormMessageAction::preview:
+        return "contextMenu.action.preview";
+    case WormMessageAction::extract:
+        break;
+    }
+    return "contextMenu.action.decompress";
+}
+
+QString FinderSync::iconName(WormMessageAction action)
+{
+    switch (action) {
+    case WormMessageAction::archive:
+        return QStringLiteral("archive-insert");
+    case WormMessageAction::preview:
+        return QStringLiteral("document-preview");
+    case WormMessageAction::extract:
+        break;
+    }
+    return QStringLiteral("archive-extract");
+}
+
+bool FinderSync::isHidden(WormMessageAction action)
+{
+    // The switches are read from the shared suite whichever store is asked.
+    const VQUserDefaults& settings = VQUserDefaults::standardUserDefaults();
+    switch (action) {
+    case WormMessageAction::archive:
+        return settings.hideActionCompress();
+    case WormMessageAction::preview:
+        return settings.hideActionPreview();
+    case WormMessageAction::extract:
+        break;
+    }
+    return settings.hideActionExtract();
+}
+
 QList<VQFinderMenuItem> FinderSync::menuForSelection(const QList<QUrl>& selectedItemURLs)
 {
     if (selectedItemURLs.isEmpty())
@@ -110,22 +151,18 @@ QList<VQFinderMenuItem> FinderSync::menuForSelection(const QList<QUrl>& selected
     const QString fileText = selectedItemURLs.size() == 1 ? QLatin1Char('"') +
             QFileInfo(selectedItemURLs.first().path()).fileName() + QLatin1Char('"')
                                                           : QString();
-    // The switches are read from the shared suite whichever store is asked.
-    VQUserDefaults& settings = VQUserDefaults::standardUserDefaults();
-    QList<VQFinderMenuItem> items;
+    QList<WormMessageAction> actions;
     if (allArchives) {
-        if (!settings.hideActionExtract())
-            items.append({WormMessageAction::extract,
-                          titleForKey("contextMenu.action.decompress", fileText),
-                          QStringLiteral("archive-extract")});
-        if (selectedItemURLs.size() == 1 && !settings.hideActionPreview())
-            items.append({WormMessageAction::preview,
-                          titleForKey("contextMenu.action.preview", fileText),
-                          QStringLiteral("document-preview")});
-    } else if (!settings.hideActionCompress()) {
-        items.append({WormMessageAction::archive,
-                      titleForKey("contextMenu.action.compress", fileText),
-                      QStringLiteral("archive-insert")});
+        actions.append(WormMessageAction::extract);
+        if (selectedItemURLs.size() == 1)
+            actions.append(WormMessageAction::preview);
+    } else {
+        actions.append(WormMessageAction::archive);
+    }
+    QList<VQFinderMenuItem> items;
+    for (WormMessageAction action : std::as_const(actions)) {
+        if (!isHidden(action))
+            items.append({action, titleForKey(titleKey(action), fileText), iconName(action)});
     }
     return items;
 }

@@ -43,6 +43,11 @@ public:
     static QString formatTitle(const QString& text, const QString& fileText,
                                const QString& appName);
     static QString titleForKey(const char* key, const QString& fileText);
+    /// The string-table key of an action's title, its icon (a name of the desktop's icon
+    /// theme), and whether its switch hides it now.
+    static const char* titleKey(WormMessageAction action);
+    static QString iconName(WormMessageAction action);
+    static bool isHidden(WormMessageAction action);
 
     enum class Route { message, pendingTask };
     struct Dispatch

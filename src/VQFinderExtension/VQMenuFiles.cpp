@@ -1,5 +1,7 @@
 #include "VQMenuFiles.h"
 
+#include "Shared/VQDesktopEntryText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -16,53 +18,6 @@ QString commandName(WormMessageAction action)
         break;
     }
     return QStringLiteral("extract");
-}
-
-QString execArgument(const QString& argument)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    bool quote = argument.isEmpty();
-    for (QChar c : argument)
-        quote = quote || reserved.contains(c);
-    QString text;
-    if (!quote) {
-        text = argument;
-    } else {
-        text = QStringLiteral("\"");
-        for (QChar c : argument) {
-            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-                text += u'\\';
-            text += c;
-        }
-        text += u'"';
-    }
-    // A lone '%' would be read as a field code.
-    text.replace(u'%', QStringLiteral("%%"));
-    return text;
-}
-
-QString entryValue(const QString& value)
-{
-    QString escaped;
-    for (QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            escaped += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case '\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case '\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 QString shellWord(const QString& word)
@@ -85,11 +40,11 @@ QByteArray dolphinServiceMenu(const QString& program, WormMessageAction action,
         text += QStringLiteral("X-KDE-MaxNumberOfUrls=1\n");
     text += QLatin1String(kEntryMarker) + u'\n';
     text += QStringLiteral("\n[Desktop Action ") + id + QStringLiteral("]\n");
-    text += QStringLiteral("Name=") + entryValue(title) + u'\n';
-    text += QStringLiteral("Icon=") + entryValue(icon) + u'\n';
-    const QString exec =
-        execArgument(program) + u' ' + commandName(action) + QStringLiteral(" --uris -- %U");
-    text += QStringLiteral("Exec=") + entryValue(exec) + u'\n';
+    text += QStringLiteral("Name=") + VQDesktopEntryText::value(title) + u'\n';
+    text += QStringLiteral("Icon=") + VQDesktopEntryText::value(icon) + u'\n';
+    const QString exec = VQDesktopEntryText::execArgument(program) + u' ' + commandName(action) +
+        QStringLiteral(" --uris -- %U");
+    text += QStringLiteral("Exec=") + VQDesktopEntryText::value(exec) + u'\n';
     return text.toUtf8();
 }
 
@@ -97,14 +52,14 @@ QByteArray nemoAction(const QString& program, WormMessageAction action, const QS
                       const QString& icon, const QStringList& extensions, bool singleItem)
 {
     QString text = QStringLiteral("[Nemo Action]\nActive=true\n");
-    text += QStringLiteral("Name=") + entryValue(title) + u'\n';
-    text += QStringLiteral("Comment=") + entryValue(title) + u'\n';
+    text += QStringLiteral("Name=") + VQDesktopEntryText::value(title) + u'\n';
+    text += QStringLiteral("Comment=") + VQDesktopEntryText::value(title) + u'\n';
     // Nemo splits the line like a shell and quotes each URI itself (Quote=double).
     const QString exec =
         shellWord(program) + u' ' + commandName(action) + QStringLiteral(" --uris -- %U");
-    text += QStringLiteral("Exec=") + entryValue(exec) + u'\n';
+    text += QStringLiteral("Exec=") + VQDesktopEntryText::value(exec) + u'\n';
     text += QStringLiteral("Quote=double\n");
-    text += QStringLiteral("Icon-Name=") + entryValue(icon) + u'\n';
+    text += QStringLiteral("Icon-Name=") + VQDesktopEntryText::value(icon) + u'\n';
     text += QStringLiteral("Selection=") +
         (singleItem ? QStringLiteral("s") : QStringLiteral("notnone")) + u'\n';
     text += QStringLiteral("Extensions=") + extensions.join(u';') + QStringLiteral(";\n");

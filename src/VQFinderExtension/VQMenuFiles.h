@@ -19,11 +19,6 @@ inline constexpr char kScriptMarker[] = "# X-BrennApp-Menu";
 /// The command-line name of an action ("extract", "compress", "preview").
 QString commandName(WormMessageAction action);
 
-/// One argument of a desktop entry's Exec line: quoted when it holds a reserved character,
-/// with '"', '`', '$' and '\' escaped inside the quotes.
-QString execArgument(const QString& argument);
-/// A value of a desktop entry (or Nemo action) line: backslashes, newlines and tabs escaped.
-QString entryValue(const QString& value);
 /// A POSIX shell word in single quotes.
 QString shellWord(const QString& word);
 

@@ -4,8 +4,6 @@
 #include "VQFinderStrings.h"
 #include "VQMenuFiles.h"
 
-#include "Shared/VQUserDefaults.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,50 +33,10 @@ QString configHome()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-const char* titleKey(WormMessageAction action)
-{
-    switch (action) {
-    case WormMessageAction::archive:
-        return "contextMenu.action.compress";
-    case WormMessageAction::preview:
-        return "contextMenu.action.preview";
-    case WormMessageAction::extract:
-        break;
-    }
-    return "contextMenu.action.decompress";
-}
-
-QString iconOf(WormMessageAction action)
-{
-    switch (action) {
-    case WormMessageAction::archive:
-        return QStringLiteral("archive-insert");
-    case WormMessageAction::preview:
-        return QStringLiteral("document-preview");
-    case WormMessageAction::extract:
-        break;
-    }
-    return QStringLiteral("archive-extract");
-}
-
-bool hidden(WormMessageAction action)
-{
-    VQUserDefaults& settings = VQUserDefaults::standardUserDefaults();
-    switch (action) {
-    case WormMessageAction::archive:
-        return settings.hideActionCompress();
-    case WormMessageAction::preview:
-        return settings.hideActionPreview();
-    case WormMessageAction::extract:
-        break;
-    }
-    return settings.hideActionExtract();
-}
-
 // The title without a file name: the static menus are the same for every selection.
 QString staticTitle(WormMessageAction action)
 {
-    return FinderSync::titleForKey(titleKey(action), QString());
+    return FinderSync::titleForKey(FinderSync::titleKey(action), QString());
 }
 
 // A script's name is its title, shown as the menu item.
@@ -230,7 +188,7 @@ QList<VQMenuInstaller::Written> VQMenuInstaller::filesFor(Manager manager,
     QList<Written> files;
     const QString folder = foldersOf(manager).constLast();
     for (WormMessageAction action : kActions) {
-        if (hidden(action))
+        if (FinderSync::isHidden(action))
             continue;
         const QString name = VQMenuFiles::commandName(action);
         const bool single = action == WormMessageAction::preview;
@@ -239,16 +197,16 @@ QList<VQMenuInstaller::Written> VQMenuInstaller::filesFor(Manager manager,
         case Manager::dolphin:
             files.append({folder + QStringLiteral("/brennapp-") + name + QStringLiteral(".desktop"),
                           VQMenuFiles::dolphinServiceMenu(
-                              m_program, action, staticTitle(action), iconOf(action),
+                              m_program, action, staticTitle(action), FinderSync::iconName(action),
                               forArchives ? archiveMimeTypes() : QStringList{"all/all"}, single),
                           true});
             break;
         case Manager::nemo:
             files.append(
                 {folder + QStringLiteral("/brennapp-") + name + QStringLiteral(".nemo_action"),
-                 VQMenuFiles::nemoAction(m_program, action, staticTitle(action), iconOf(action),
-                                         forArchives ? m_archiveExtensions : QStringList{"any"},
-                                         single),
+                 VQMenuFiles::nemoAction(
+                     m_program, action, staticTitle(action), FinderSync::iconName(action),
+                     forArchives ? m_archiveExtensions : QStringList{"any"}, single),
                  false});
             break;
         case Manager::nautilus:

@@ -4,6 +4,7 @@
 #include "FinderSync.h"
 #include "VQFinderCommandLine.h"
 #include "VQFinderStrings.h"
+#include "VQMenuFiles.h"
 #include "VQMenuInstaller.h"
 
 #include <QCoreApplication>
@@ -40,24 +41,11 @@ WormMessageAction actionOf(VQFinderCommandLine::Command command)
     }
 }
 
-QString commandOf(WormMessageAction action)
-{
-    switch (action) {
-    case WormMessageAction::archive:
-        return QStringLiteral("compress");
-    case WormMessageAction::preview:
-        return QStringLiteral("preview");
-    case WormMessageAction::extract:
-        break;
-    }
-    return QStringLiteral("extract");
-}
-
 int printMenu(FinderSync& finder, const QList<QUrl>& urls)
 {
     QJsonArray items;
     for (const VQFinderMenuItem& item : finder.menuForSelection(urls)) {
-        items.append(QJsonObject{{QStringLiteral("command"), commandOf(item.action)},
+        items.append(QJsonObject{{QStringLiteral("command"), VQMenuFiles::commandName(item.action)},
                                  {QStringLiteral("title"), item.title},
                                  {QStringLiteral("icon"), item.icon}});
     }

@@ -11,6 +11,7 @@
 #include "BrennApp/Common/VQAppLog.h"
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Kit/VQMessageHUD.h"
+#include "Shared/VQLocalItems.h"
 #include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
 
@@ -21,7 +22,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,15 +81,7 @@ QList<QUrl> VQViewController::acceptableFinderItems(const QList<QUrl>& urls)
         const QByteArray native = QFile::encodeName(path);
         if (QFile::decodeName(native) != path)
             continue;
-        // lstat opens nothing, so a FIFO cannot block; a link counts by what it points to.
-        struct stat info = {};
-        if (::lstat(native.constData(), &info) != 0)
-            continue;
-        if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0)
-            continue;
-        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-            continue;
-        if (seen.contains(path))
+        if (!VQLocalItems::isRegularFileOrFolder(path) || seen.contains(path))
             continue;
         seen.insert(path);
         accepted.append(QUrl::fromLocalFile(path));
