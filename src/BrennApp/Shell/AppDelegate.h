@@ -119,8 +119,8 @@ public:
     QAction* bringAllToFront() const { return m_bringAllToFront; }
 
 signals:
-    /// A start-up step whose part is not built yet was reached ("registerFinderMessageType",
-    /// "fetchServerConfig", "installStatusItem", "applyHideDockIcon", "checkForUpdate").
+    /// A start-up step whose part is not built yet was reached ("fetchServerConfig",
+    /// "installStatusItem", "applyHideDockIcon", "checkForUpdate").
     void startupStepRequested(const QString& step);
     void startupFinished();
     /// The welcome window was asked for (until that window exists).

@@ -97,9 +97,7 @@ private slots:
         QStringList names;
         for (const QList<QVariant>& step : steps)
             names.append(step.constFirst().toString());
-        QCOMPARE(names,
-                 (QStringList{"registerFinderMessageType", "fetchServerConfig", "installStatusItem",
-                              "checkForUpdate"}));
+        QCOMPARE(names, (QStringList{"fetchServerConfig", "installStatusItem", "checkForUpdate"}));
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),
