@@ -145,8 +145,7 @@ public:
     QAction* bringAllToFront() const { return m_bringAllToFront; }
 
 signals:
-    /// A start-up step whose part is not built yet was reached ("registerFinderMessageType",
-    /// "installStatusItem").
+    /// A start-up step whose part is not built yet was reached ("installStatusItem").
     void startupStepRequested(const QString& step);
     void startupFinished();
     /// The login item's state after a change (the old one when the change failed).

@@ -17,12 +17,14 @@
 #include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQAppLog.h"
 #include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQCompanionMenus.h"
 #include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 
 #include <QAction>
@@ -65,8 +67,20 @@ void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& launchUrls)
 
 void AppDelegate::registerFinderMessageType()
 {
-    // The file manager's messages come with its companion; their decoder registers here.
-    emit startupStepRequested(QStringLiteral("registerFinderMessageType"));
+    // The companion's channel opens now but takes messages only once start-up has
+    // finished; until then it answers "still launching" and the companion leaves its
+    // command in the shared suite instead.
+    VQWormholeListener& channel = VQWormholeListener::shared();
+    channel.setAcceptingMessages(false);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && !channel.exportOn(bus))
+        VQ_LOG(QStringLiteral("The file manager's message channel could not be opened"));
+    connect(
+        this, &AppDelegate::startupFinished, &channel,
+        [&channel] { channel.setAcceptingMessages(true); }, Qt::UniqueConnection);
+    // The menus are set up by the companion next to this program.
+    static VQCompanionMenus menus;
+    VQFileManagerMenus::setShared(&menus);
 }
 
 void AppDelegate::recordVersionAtFirstInstall()

@@ -98,7 +98,7 @@ private slots:
         QStringList names;
         for (const QList<QVariant>& step : steps)
             names.append(step.constFirst().toString());
-        QCOMPARE(names, (QStringList{"registerFinderMessageType", "installStatusItem"}));
+        QCOMPARE(names, QStringList{"installStatusItem"});
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),

@@ -74,8 +74,13 @@ class AppDelegateWiringTest : public QObject
 {
     Q_OBJECT
 
+    // One delegate for the whole run, as in the application: the password book's shared
+    // manager keeps the first stack it is given.
     VQTest::PrivateBus m_bus;
     QTemporaryDir m_folders;
+    Fixture m_service;
+    std::unique_ptr<ServerConfigHelper> m_helper;
+    std::unique_ptr<UpdateChecker> m_checker;
     std::unique_ptr<AppDelegate> m_delegate;
 
     MainWindowController* window() const { return m_delegate->mainWindowController(); }
@@ -97,30 +102,7 @@ class AppDelegateWiringTest : public QObject
         return preferences()->tabViewController()->generalItem();
     }
     int shownTab() const { return preferences()->tabViewController()->tabView()->currentIndex(); }
-
-    // A delegate whose login item writes below the test's folders (a file where the
-    // autostart folder belongs makes every change fail), with checker and helper when given.
-    void makeDelegate(UpdateChecker* checker = nullptr, ServerConfigHelper* helper = nullptr,
-                      bool failingLoginItem = false)
-    {
-        const QString autostart = m_folders.filePath("autostart");
-        QFile::remove(autostart);
-        QDir(autostart).removeRecursively();
-        if (failingLoginItem)
-            QVERIFY(VQTest::writeFile(autostart, "not a folder"));
-        QVERIFY(VQTest::writeFile(m_folders.filePath("bin/quillboxhelper"), "#!/bin/sh\n"));
-        QFile::setPermissions(m_folders.filePath("bin/quillboxhelper"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setLoginItem(std::make_unique<VQLoginItem>(
-            m_folders.filePath("bin/quillboxhelper"), autostart, QStringList()));
-        m_delegate->setUpdateChecker(checker);
-        m_delegate->setServerConfigHelper(helper);
-        m_delegate->setMainWindowController(new MainWindowController);
-        window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-    }
+    QString autostartFolder() const { return m_folders.filePath("autostart"); }
 
 private slots:
     void initTestCase()
@@ -128,36 +110,52 @@ private slots:
         QVERIFY2(m_bus.start(), "a private dbus-daemon is needed");
         m_bus.makeSessionBus();
         installLocalizer();
+        QString error;
+        QVERIFY2(m_service.start(&error), qPrintable(error));
+        m_helper = std::make_unique<ServerConfigHelper>(*m_service.client);
+        m_checker = std::make_unique<UpdateChecker>(
+            *m_service.client, QStringLiteral("org.brennapp.test"), QStringLiteral("1.0"),
+            QUrl("https://download.example/"), true);
+
+        const QString helper = m_folders.filePath("bin/quillboxhelper");
+        QVERIFY(VQTest::writeFile(helper, "#!/bin/sh\n"));
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setLoginItem(
+            std::make_unique<VQLoginItem>(helper, autostartFolder(), QStringList()));
+        m_delegate->setUpdateChecker(m_checker.get());
+        m_delegate->setServerConfigHelper(m_helper.get());
+        m_delegate->setMainWindowController(new MainWindowController);
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_delegate.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
     }
 
     void cleanup()
     {
         for (QMessageBox* box : visibleAlerts())
             box->reject();
-        m_delegate.reset();
-        VQUtil::set(QVariant(), kTutorialKey);
-        VQUtil::set(QVariant(), kHideDockKey);
-        VQUtil::set(QVariant(), QStringLiteral("web_ad_list"));
-        QApplication::setQuitOnLastWindowClosed(true);
+        if (preferences())
+            preferences()->close();
+        if (m_delegate->welcomeWindowController())
+            m_delegate->welcomeWindowController()->close();
     }
 
     void theFirstStartFetchesTheConfigurationAsksForUpdatesAndWelcomes()
     {
-        Fixture service;
-        QString error;
-        QVERIFY2(service.start(&error), qPrintable(error));
-        service.server.respondTo(
+        m_service.server.respondTo(
             ServerConfigHelper::configPath,
             VQTestResponse::json("{\"web_ad_list\":[\"https://tools.example/a\"]}"));
-        service.server.respond(
+        m_service.server.respond(
             VQTestResponse::json("{\"code\":0,\"data\":{\"lastest_version\":\"9.1\"}}"));
-        ServerConfigHelper helper(*service.client);
-        UpdateChecker checker(*service.client, QStringLiteral("org.brennapp.test"),
-                              QStringLiteral("1.0"), QUrl("https://download.example/"), true);
-        makeDelegate(&checker, &helper);
         QVERIFY(!MoreToolsViewController::isAvailable());
         QVERIFY(!moreToolsAction()->isVisible());
-        QSignalSpy fetched(&helper, &ServerConfigHelper::fetchEnded);
+        QSignalSpy fetched(m_helper.get(), &ServerConfigHelper::fetchEnded);
 
         m_delegate->applicationDidFinishLaunching();
 
@@ -171,63 +169,31 @@ private slots:
         QVERIFY(
             VQTest::waitUntil([&] { return window()->findChild<QMessageBox*>("updatePrompt"); }));
         QVERIFY(window()->findChild<QMessageBox*>("updatePrompt")->text().startsWith("9.1: "));
-        QCOMPARE(service.server.requestLines().size(), 2);
-        QVERIFY(service.server.requestLines().contains("GET /zip/native_config.json HTTP/1.1"));
+        QCOMPARE(m_service.server.requestLines().size(), 2);
+        QVERIFY(m_service.server.requestLines().contains("GET /zip/native_config.json HTTP/1.1"));
 
         QVERIFY(m_delegate->welcomeWindowController());
         QVERIFY(m_delegate->welcomeWindowController()->isVisible());
         QCOMPARE(VQUtil::standardDefaults().storedValue(kTutorialKey), QVariant(true));
     }
 
-    void aLaterStartWelcomesNoOneButTheTipsButtonDoes()
+    void theTipsButtonShowsTheSameWelcomeWindowLaterStartsDoNot()
     {
-        VQUtil::set(true, kTutorialKey);
-        makeDelegate();
-        m_delegate->applicationDidFinishLaunching();
-        QVERIFY(!m_delegate->welcomeWindowController());
-
-        QTest::mouseClick(window()->tipsButton(), Qt::LeftButton);
         WelcomeWindowController* welcome = m_delegate->welcomeWindowController();
         QVERIFY(welcome);
-        QVERIFY(welcome->isVisible());
-        QTest::keyClick(welcome, Qt::Key_Escape);
         QVERIFY(!welcome->isVisible());
+        m_delegate->showWelcomeOnFirstRun();
+        QVERIFY(!welcome->isVisible());
+
         QTest::mouseClick(window()->tipsButton(), Qt::LeftButton);
         QCOMPARE(m_delegate->welcomeWindowController(), welcome);
         QVERIFY(welcome->isVisible());
-    }
-
-    void keepingRunningWithoutTheWindowNeedsATray_data()
-    {
-        QTest::addColumn<bool>("setting");
-        QTest::addColumn<bool>("tray");
-        QTest::addColumn<bool>("quitsWithTheWindow");
-        QTest::newRow("off, no tray") << false << false << true;
-        QTest::newRow("off, a tray") << false << true << true;
-        QTest::newRow("on, no tray") << true << false << true;
-        QTest::newRow("on, a tray") << true << true << false;
-    }
-
-    void keepingRunningWithoutTheWindowNeedsATray()
-    {
-        QFETCH(bool, setting);
-        QFETCH(bool, tray);
-        QFETCH(bool, quitsWithTheWindow);
-        VQUtil::set(setting, kHideDockKey);
-        makeDelegate();
-        m_delegate->setTrayAvailability([tray] { return tray; });
-        m_delegate->applyHideDockIcon();
-        QCOMPARE(QApplication::quitOnLastWindowClosed(), quitsWithTheWindow);
-
-        // The General pane offers the setting by the same answer.
-        m_delegate->openPreferenceWindow(PreferenceTabViewController::generalTab);
-        QCOMPARE(generalPane()->hideAppIconCheckBtn()->isEnabled(), tray);
-        QCOMPARE(generalPane()->hideAppIconUnavailableLabel()->isVisible(), !tray);
+        QTest::keyClick(welcome, Qt::Key_Escape);
+        QVERIFY(!welcome->isVisible());
     }
 
     void theToolbarAndTheMenuOpenTheOnePreferencesWindow()
     {
-        makeDelegate();
         QVERIFY(!preferences());
         QTest::mouseClick(window()->settingsButton(), Qt::LeftButton);
         PreferenceWindowController* shown = preferences();
@@ -249,12 +215,45 @@ private slots:
         QCOMPARE(shownTab(), PreferenceTabViewController::passwordTab);
     }
 
+    void keepingRunningWithoutTheWindowNeedsATray_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("quitsWithTheWindow");
+        QTest::newRow("off, no tray") << false << false << true;
+        QTest::newRow("off, a tray") << false << true << true;
+        QTest::newRow("on, no tray") << true << false << true;
+        QTest::newRow("on, a tray") << true << true << false;
+    }
+
+    void keepingRunningWithoutTheWindowNeedsATray()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, tray);
+        QFETCH(bool, quitsWithTheWindow);
+        VQUtil::set(setting, kHideDockKey);
+        m_delegate->setTrayAvailability([tray] { return tray; });
+        m_delegate->applyHideDockIcon();
+        QCOMPARE(QApplication::quitOnLastWindowClosed(), quitsWithTheWindow);
+
+        // The General pane offers the setting by the same answer.
+        m_delegate->openPreferenceWindow(PreferenceTabViewController::generalTab);
+        QCOMPARE(generalPane()->hideAppIconCheckBtn()->isEnabled(), tray);
+        QCOMPARE(generalPane()->hideAppIconUnavailableLabel()->isVisible(), !tray);
+
+        m_delegate->setTrayAvailability({});
+        VQUtil::set(QVariant(), kHideDockKey);
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
     void aLoginItemThatFailsFromThePaneIsReportedOnce()
     {
-        makeDelegate(nullptr, nullptr, true);
+        // A file where the autostart folder belongs makes every change fail.
+        QVERIFY(VQTest::writeFile(autostartFolder(), "not a folder"));
         VQUtil::set(false, QString::fromLatin1(VQSettingsKeys::EnableAutoLaunch.key));
         m_delegate->openPreferenceWindow(PreferenceTabViewController::generalTab);
         QCheckBox* box = generalPane()->launchAppCheckBtn();
+        QVERIFY(!box->isChecked());
         QSignalSpy changed(m_delegate.get(), &AppDelegate::loginItemChanged);
 
         box->click();
@@ -267,11 +266,11 @@ private slots:
         QCOMPARE(VQUtil::boolForKey(VQSettingsKeys::EnableAutoLaunch), false);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().first().toBool(), false);
+        QVERIFY(QFile::remove(autostartFolder()));
     }
 
     void theLanguageAlertCountsTheMainWindowsTasks()
     {
-        makeDelegate();
         VQOperationQueue* queue =
             window()->vqViewController()->operationQueueManager()->actionQueue();
         QCOMPARE(m_delegate->preferenceServices().tasksRunning(), 0);
@@ -289,15 +288,14 @@ private slots:
                  localized("PreferenceGeneralVC.Language.Restart.RunningTasks"));
         visibleAlerts().first()->reject();
         operation->cancel();
+        QVERIFY(VQTest::waitUntil([&] { return queue->operationCount() == 0; }));
     }
 
     void thePromotionsAreInTheWindows()
     {
-        makeDelegate();
-        // This build names no phone application and no tools page: their buttons are hidden.
+        // This build names no phone application: its button is hidden.
         QVERIFY(
             !window()->vqViewController()->footerViewController()->referIOSButton()->isVisible());
-        QVERIFY(!moreToolsAction()->isVisible());
         // The preview pane asks the media-player offer for its view.
         using Factory = QWidget* (*)(const QUrl&);
         const Factory* factory =
@@ -309,7 +307,6 @@ private slots:
     // Last: it ends the event loop of the application.
     void thePanesQuitTheApplicationInOrder()
     {
-        makeDelegate();
         QSignalSpy terminated(m_delegate.get(), &AppDelegate::terminated);
         const PreferenceServices services = m_delegate->preferenceServices();
         QTimer::singleShot(0, qApp, [services] { services.quit(); });
