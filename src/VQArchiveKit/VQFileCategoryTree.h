@@ -2,13 +2,14 @@
 // walks it to find the folders that an archive implies without listing them.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQItemCategory.h"
 
 #include <QStringList>
 
 #include <memory>
 
-class VQFileCategoryTree
+class VQARCHIVEKIT_EXPORT VQFileCategoryTree
 {
 public:
     VQFileCategoryTree();

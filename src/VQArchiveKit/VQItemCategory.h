@@ -2,13 +2,15 @@
 // it in order of insertion. A node owns its children; the parent pointer is not owning.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
 
-class VQItemCategory
+class VQARCHIVEKIT_EXPORT VQItemCategory
 {
 public:
     VQItemCategory(const QString& name, VQItemCategory* parent);

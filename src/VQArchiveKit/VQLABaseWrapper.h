@@ -4,6 +4,7 @@
 // a run can keep its wrapper alive) and reads the flags when the completion arrives.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQLibArchivePassword.h"
 
 #include <QMutex>
@@ -12,7 +13,7 @@
 #include <atomic>
 #include <memory>
 
-class VQLABaseWrapper : public std::enable_shared_from_this<VQLABaseWrapper>
+class VQARCHIVEKIT_EXPORT VQLABaseWrapper : public std::enable_shared_from_this<VQLABaseWrapper>
 {
 public:
     VQLABaseWrapper() = default;

@@ -5,6 +5,7 @@
 // completion, on the main thread.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQLAArchiveFileItem.h"
 #include "VQLABaseWrapper.h"
 #include "VQLAEntryRecords.h"
@@ -33,7 +34,7 @@ class VQFileCategoryTree;
 class VQLAPreviewWrapper;
 
 /// Pieces in which dataMD5() feeds the digest.
-extern const qint32 CHUNK_SIZE;
+extern VQARCHIVEKIT_EXPORT const qint32 CHUNK_SIZE;
 
 /// (root items, or an empty list when ok is false; ok; the wrapper), on the main thread.
 using VQLAPreviewListBlock = std::function<void(const QList<VQLAArchiveFileItemPtr>& items, bool ok,
@@ -47,7 +48,8 @@ using VQLAPreviewProgressBlock = std::function<void(double fraction, VQLAPreview
 using VQLAPreviewNormalListBlock =
     std::function<void(const QList<VQLANormalFileItemPtr>& items, bool ok)>;
 
-class VQLAPreviewWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
+class VQARCHIVEKIT_EXPORT VQLAPreviewWrapper : public VQLABaseWrapper,
+                                               public VQEngineUnpackerDelegate
 {
 public:
     using VQEngineUnpackerDelegate::engine;

@@ -3,6 +3,7 @@
 // exactly one completion comes back, on the main thread.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQEncodingModel.h"
 #include "VQLABaseWrapper.h"
 #include "VQLAWrapperDelegate.h"
@@ -30,7 +31,7 @@ using VQLAProgressBlock = std::function<void(double fraction, VQLAWrapper* wrapp
 using VQLACompleteBlock = std::function<void(bool success, bool cancelled, const QString& path,
                                              VQLABaseWrapper* wrapper)>;
 
-class VQLAWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
+class VQARCHIVEKIT_EXPORT VQLAWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
 {
 public:
     using VQEngineUnpackerDelegate::engine;
@@ -165,8 +166,9 @@ using VQLAWrapperPtr = std::shared_ptr<VQLAWrapper>;
 
 /// Orders two entries of VQLAWrapper::encodings() by "Name": letter case ignored,
 /// embedded numbers by value. The context is not used. Negative, 0 or positive.
-int encoding_sort(const QVariantMap& first, const QVariantMap& second, void* context);
+VQARCHIVEKIT_EXPORT int encoding_sort(const QVariantMap& first, const QVariantMap& second,
+                                      void* context);
 
 /// false when the text holds a high surrogate without a low one after it, or a low
 /// surrogate without a high one before it.
-bool SanityCheckString(const QString& text);
+VQARCHIVEKIT_EXPORT bool SanityCheckString(const QString& text);

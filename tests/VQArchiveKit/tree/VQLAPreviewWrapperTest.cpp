@@ -7,7 +7,6 @@
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 #include "VQArchiveKit/engine/VQEngineError.h"
-#include "VQArchiveKit/engine/VQEngineUnpacker.h"
 
 #include <QDir>
 #include <QFile>
