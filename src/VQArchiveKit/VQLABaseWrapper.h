@@ -6,6 +6,7 @@
 
 #include "VQArchiveKitExport.h"
 #include "VQLibArchivePassword.h"
+#include "engine/VQEngineError.h"
 
 #include <QMutex>
 
@@ -77,8 +78,8 @@ private:
     std::atomic<bool> m_isTry{false};
     std::atomic<bool> m_showContinueAlert{false};
     std::atomic<bool> m_isVolumes{false};
-    std::atomic<qint32> m_parseError{0};
-    std::atomic<qint32> m_extractError{0};
+    std::atomic<qint32> m_parseError{VQEngineError::None};
+    std::atomic<qint32> m_extractError{VQEngineError::None};
     std::any m_archiveObject;
     std::atomic<qint64> m_archiveTag{0};
     mutable QMutex m_recordMutex;

@@ -170,7 +170,7 @@ private:
         bool stopAnswered = false;
         qint32 firstReported = 0;
         bool firstWasRefusedName = false;
-        qint32 firstAcceptedError = 0;
+        qint32 firstAcceptedError = VQEngineError::None;
         bool selectEverything = false;
         QList<VQLAArchiveFileItemPtr> chosen;
         QStringList chosenTexts;

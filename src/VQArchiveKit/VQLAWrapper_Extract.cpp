@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     setParseError(engine->parse());
     if (archiveParsedBlock)
         archiveParsedBlock(parseError(), this);
-    if (parseError() != 0)
+    if (parseError() != VQEngineError::None)
         logLine(QStringLiteral(":::EngineError in parseArchiveFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(parseError())));
     setParsedFilesCount(engine->numberOfParsedEntries());
@@ -145,7 +146,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     // After an entry error the user chose to go past, what did come out is the result;
     // the error number stays for the caller to read.
     const bool keepWhatCameOut = m_wentOnAfterEntryError && !isStop() && !isCancel();
-    if (extractError() != 0 && !keepWhatCameOut) {
+    if (extractError() != VQEngineError::None && !keepWhatCameOut) {
         logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(extractError())));
         files.deleteFile(temp);

@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 #include <QDir>
@@ -19,7 +20,8 @@ namespace {
 // Results of the engine's parse after which a candidate encoding is worth extracting.
 bool parseGoesOn(qint32 result)
 {
-    return result == 0 || result == 1 || result == 2 || result == 6;
+    return result == VQEngineError::None || result == VQEngineError::Damaged ||
+        result == VQEngineError::Input || result == VQEngineError::Truncated;
 }
 
 struct SavedPasswordRun
@@ -133,7 +135,7 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
             continue;
         }
         setExtractError(engine->extract());
-        if (extractError() != 0) {
+        if (extractError() != VQEngineError::None) {
             files.deleteFile(target);
             qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
             continue;
