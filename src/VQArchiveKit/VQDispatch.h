@@ -25,10 +25,16 @@ namespace VQArchiveKit {
 VQARCHIVEKIT_EXPORT bool isMainThread();
 
 /// The library's global concurrent queue. It is kept apart from the application's
-/// pools and has room for many threads, since runs may block there on a prompt.
+/// pools and has room for many threads, since runs may block there on a prompt. The end
+/// of the application object stops its runs (see isClosingDown), answers their questions
+/// as cancels and waits for them, so that no run outlives the application.
 VQARCHIVEKIT_EXPORT QThreadPool* globalQueue();
 
 /// Queues a block on the global queue whatever the calling thread.
 VQARCHIVEKIT_EXPORT void dispatchGlobal(VQDispatchBlock block);
+
+/// True while the application object is going away: every run stops at its next stop
+/// query. Any thread.
+VQARCHIVEKIT_EXPORT bool isClosingDown();
 
 } // namespace VQArchiveKit

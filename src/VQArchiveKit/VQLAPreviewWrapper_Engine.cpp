@@ -33,7 +33,7 @@ bool VQLAPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)
     if (!engine || engine != m_pass.engine)
         return false;
     const quint64 stoppedUpTo = m_pass.selecting ? m_extractStoppedUpTo : m_listStoppedUpTo;
-    if (m_pass.ticket > stoppedUpTo)
+    if (m_pass.ticket > stoppedUpTo && !VQArchiveKit::isClosingDown())
         return false;
     m_pass.stopAnswered = true;
     return true;

@@ -135,6 +135,12 @@ private:
     void runEngine(const QString& path, const QString& desDir, const QString& pwd,
                    bool unlinkOnSuccess, VQLAArchiveParsedBlock archiveParsedBlock,
                    VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    /// One run up to its completion, which it returns to be called once the pass is over.
+    std::function<void()> runEnginePass(const QString& path, const QString& desDir,
+                                        const QString& pwd, bool unlinkOnSuccess,
+                                        VQLAArchiveParsedBlock archiveParsedBlock,
+                                        VQLAProgressBlock progressBlock,
+                                        VQLACompleteBlock compeleteBlock);
     void runSavedPasswords(const QString& path, const QString& desDir,
                            const QStringList& tryPasswords, bool unlinkOnSuccess,
                            VQLAArchiveParsedBlock archiveParsedBlock,
@@ -142,6 +148,9 @@ private:
                            bool firstSuccess, bool firstCancelled, const QString& firstPath);
     void runOtherEncodings(const QString& path, const QString& desDir, const QString& pwd,
                            VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    std::function<void()> runOtherEncodingsPass(const QString& path, const QString& desDir,
+                                                const QString& pwd, VQLAProgressBlock progressBlock,
+                                                VQLACompleteBlock compeleteBlock);
     void configureEngine(VQEngineUnpacker& engine, const QString& destination, bool whole);
     void trashArchiveFiles(const VQEngineUnpacker& engine) const;
     void deliver(VQLACompleteBlock block, bool success, bool cancelled, const QString& path);
