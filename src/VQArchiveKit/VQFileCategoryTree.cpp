@@ -78,14 +78,28 @@ QStringList VQFileCategoryTree::impliedPaths() const
 void VQFileCategoryTree::collectImplied(const VQItemCategory* node, const QString& path,
                                         QStringList& paths)
 {
-    for (const VQItemCategory* child : node->children()) {
+    // Depth first with a stack of our own: entry paths may be deep.
+    struct Frame
+    {
+        const VQItemCategory* node;
+        QString path;
+        qsizetype next = 0;
+    };
+    QList<Frame> stack{{node, path}};
+    while (!stack.isEmpty()) {
+        Frame& top = stack.last();
+        if (top.next >= top.node->children().size()) {
+            stack.removeLast();
+            continue;
+        }
+        const VQItemCategory* child = top.node->children().at(top.next++);
         // Listed entries without anything below them are most of a tree: no path for them.
         if (child->isListed() && child->children().isEmpty())
             continue;
-        const QString childPath = VQLAArchivePath::join(path, child->name());
+        QString childPath = VQLAArchivePath::join(top.path, child->name());
         if (!child->isListed())
             paths.append(childPath);
-        collectImplied(child, childPath, paths);
+        stack.append({child, std::move(childPath)});
     }
 }
 
@@ -109,7 +123,24 @@ void VQFileCategoryTree::dumpCategory(VQItemCategory* node, int depth)
 
 void VQFileCategoryTree::dumpNode(VQItemCategory* node, const QString& path)
 {
+    // Pre-order with a stack of our own, like collectImplied().
+    struct Frame
+    {
+        const VQItemCategory* node;
+        QString path;
+        qsizetype next = 0;
+    };
     m_pathArray.append(path);
-    for (VQItemCategory* child : node->children())
-        dumpNode(child, VQLAArchivePath::join(path, child->name()));
+    QList<Frame> stack{{node, path}};
+    while (!stack.isEmpty()) {
+        Frame& top = stack.last();
+        if (top.next >= top.node->children().size()) {
+            stack.removeLast();
+            continue;
+        }
+        const VQItemCategory* child = top.node->children().at(top.next++);
+        QString childPath = VQLAArchivePath::join(top.path, child->name());
+        m_pathArray.append(childPath);
+        stack.append({child, std::move(childPath)});
+    }
 }

@@ -14,7 +14,16 @@ VQItemCategory::VQItemCategory(const QString& name, VQItemCategory* parent)
 
 VQItemCategory::~VQItemCategory()
 {
-    qDeleteAll(m_children);
+    // Without recursion, since a tree may be deep: every node below is emptied of its
+    // children before it is deleted.
+    QList<VQItemCategory*> below = std::move(m_children);
+    while (!below.isEmpty()) {
+        VQItemCategory* node = below.takeLast();
+        below.append(std::move(node->m_children));
+        node->m_children.clear();
+        node->m_index.reset();
+        delete node;
+    }
 }
 
 void VQItemCategory::setName(const QString& name)

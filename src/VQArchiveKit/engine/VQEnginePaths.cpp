@@ -9,6 +9,39 @@
 
 namespace {
 constexpr int kMaxLinkDepth = 40;
+// Longer or deeper names are refused like names that climb out: no file system takes
+// them, and the folders they imply would cost memory by the square of their depth.
+constexpr qsizetype kMaxPathBytes = 4096;
+constexpr qsizetype kMaxComponents = 1024;
+
+// The UTF-8 length of text, counted without converting it.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+bool isTooLong(QStringView name)
+{
+    // Every UTF-16 unit takes at least one byte and at most three.
+    if (name.size() > kMaxPathBytes)
+        return true;
+    return name.size() * 3 > kMaxPathBytes && utf8Length(name) > kMaxPathBytes;
+}
 
 bool isDriveLetter(const QString& component)
 {
@@ -24,6 +57,8 @@ QStringList components(const QString& path)
 
 VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backslashSeparators)
 {
+    if (isTooLong(name))
+        return {QString(), true};
     QString text = name;
     if (backslashSeparators)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -44,6 +79,8 @@ VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backs
             return {QString(), true};
         kept.append(component);
     }
+    if (kept.size() > kMaxComponents)
+        return {QString(), true};
     return {kept.join(QLatin1Char('/')), false};
 }
 

@@ -77,6 +77,32 @@ TEST_F(PreviewTest, ImpliedFoldersAreMadeUpAfterTheListedEntries)
     EXPECT_EQ(VQLAArchiveFileItem::archiveInfos().value(archive).paths, wrapper->allShortPaths());
 }
 
+class DeepPathListing : public PreviewTest, public ::testing::WithParamInterface<int>
+{ };
+
+TEST_P(DeepPathListing, RefusesTheDeepNameAndListsTheRest)
+{
+    // One file below as many folders as the parameter says, next to a plain file.
+    const QString archive = path(QStringLiteral("deep.tar"));
+    ASSERT_TRUE(VQTestArchives::python(QStringLiteral(R"(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.GNU_FORMAT) as archive:
+    for name in ("d/" * %1 + "f.txt", "ok.txt"):
+        info = tarfile.TarInfo(name)
+        info.size = 1
+        archive.addfile(info, io.BytesIO(b"x"))
+)")
+                                           .arg(GetParam() - 1),
+                                       archive));
+    const Listed listed = list(wrapper, archive);
+    ASSERT_TRUE(listed.done);
+    EXPECT_TRUE(listed.ok) << "a refused name leaves the safe entries listed";
+    EXPECT_EQ(fullPaths(allItems(listed.roots)), QStringList{"ok.txt"});
+    EXPECT_EQ(wrapper->allShortPaths(), QStringList{"ok.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, DeepPathListing, ::testing::Values(20000, 100000));
+
 TEST_F(PreviewTest, ListedFoldersAreNotMadeUpAgainAndForksAreLeftOut)
 {
     ASSERT_TRUE(VQTestArchives::writeZip(path(QStringLiteral("mac.zip")),
