@@ -77,6 +77,49 @@ TEST_F(PreviewTest, ImpliedFoldersAreMadeUpAfterTheListedEntries)
     EXPECT_EQ(VQLAArchiveFileItem::archiveInfos().value(archive).paths, wrapper->allShortPaths());
 }
 
+TEST_F(PreviewTest, CallsRunInCallOrderAndKeepTheirOwnProgress)
+{
+    // Stored entries large enough for several progress reports each.
+    QList<ZipEntry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.append(ZipEntry{QByteArray("part") + QByteArray::number(i) + ".bin",
+                                VQTest::randomBytes(512 * 1024, quint32(i + 1))});
+    const QString archive = path(QStringLiteral("parts.zip"));
+    ASSERT_TRUE(VQTestArchives::writeZip(archive, entries));
+    const Listed listed = list(wrapper, archive);
+    ASSERT_TRUE(listed.ok);
+
+    // What reaches the main thread, in the order it arrives: (call, is its completion).
+    QList<QPair<int, bool>> events;
+    constexpr int kCalls = 6;
+    for (int call = 0; call < kCalls; ++call) {
+        // Every call but the first takes one entry, so that the calls differ.
+        const QList<VQLAArchiveFileItemPtr> items =
+            call == 0 ? listed.roots : QList<VQLAArchiveFileItemPtr>{listed.roots.at(call % 4)};
+        wrapper->extractSelectedEntries(
+            archive, items,
+            [&events, call](double, VQLAPreviewWrapper*) {
+                events.append({call, false});
+            },
+            [&events, call](const QString&, bool success, bool) {
+                EXPECT_TRUE(success) << call;
+                events.append({call, true});
+            });
+    }
+    ASSERT_TRUE(VQTest::waitUntil([&] {
+        return std::count_if(events.begin(), events.end(),
+                             [](const auto& e) { return e.second; }) == kCalls;
+    }));
+    int running = 0; // the call whose run is under way: all before it have completed
+    for (const auto& [call, completion] : events) {
+        ASSERT_EQ(call, running) << (completion ? "completion" : "progress") << " out of order";
+        if (completion)
+            ++running;
+    }
+    EXPECT_EQ(running, kCalls);
+    EXPECT_GT(events.size(), 2 * kCalls) << "the runs reported progress";
+}
+
 class DeepPathListing : public PreviewTest, public ::testing::WithParamInterface<int>
 { };
 
