@@ -15,6 +15,7 @@
 
 int main(int argc, char* argv[])
 {
+    VQArchiveKit::ensureLocalTimeZone();
     QApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
     QApplication::setApplicationName(QStringLiteral("BrennApp"));

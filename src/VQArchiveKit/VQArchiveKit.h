@@ -5,6 +5,7 @@
 
 #include "VQArchiveKitExport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -59,5 +60,18 @@ VQARCHIVEKIT_EXPORT EncodingPresenter encodingPresenter();
 /// object exists: in the C locale libarchive cannot convert UTF-8 entry names and
 /// hands back no name at all.
 VQARCHIVEKIT_EXPORT void ensureUtf8Ctype();
+
+/// Sets TZ to systemTimeZone() when it is unset. Call it first in every main(), before
+/// the Qt application object (and any other thread) exists. While TZ is unset the C
+/// library looks at the zone file again at every conversion to local time, and
+/// libarchive converts the time of every zip entry that way; with the zone named, times
+/// stay as local as before and the conversions cost nothing.
+VQARCHIVEKIT_EXPORT void ensureLocalTimeZone();
+
+/// The TZ value naming the zone that the zone file at localtime holds: the zone's name
+/// when the file is a link into a zone database ("Europe/Berlin"), else the file itself
+/// (":/etc/localtime"), which the C library then reads once.
+VQARCHIVEKIT_EXPORT QByteArray
+systemTimeZone(const QString& localtime = QStringLiteral("/etc/localtime"));
 
 } // namespace VQArchiveKit

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    VQArchiveKit::ensureLocalTimeZone();
     int status = 1;
     {
         QCoreApplication app(argc, argv);
