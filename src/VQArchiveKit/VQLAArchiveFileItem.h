@@ -139,6 +139,7 @@ private:
                                        bool pathIsFull);
     static Listing registeredListing(const QString& archivePath);
     bool isFolderRecord() const;
+    bool isFolderRecordLocked() const; // with m_mutex held
     std::optional<qint64> recordCompressedSize() const;
 
     mutable QMutex m_mutex; // guards the texts, the parent, the record and the children

@@ -110,8 +110,7 @@ std::function<void()> VQLAPreviewWrapper::runListing(const QString& path,
         m_fileAttributes.insert(VQLAArchiveFileItem::TempFileEntries,
                                 QVariant::fromValue(m_allEntries));
         attributes = m_fileAttributes;
-        // Freeing a tree node per entry takes a while: another thread does it.
-        VQArchiveKit::dispatchGlobal([tree = std::exchange(m_fileTree, nullptr)] {});
+        // Nothing needs the tree any more; it holds nodes for folders only.
         m_fileTree = std::make_shared<VQFileCategoryTree>();
     }
     VQLAArchiveFileItem::setupRootFileAttributes(attributes, path);
@@ -140,9 +139,14 @@ QStringList VQLAPreviewWrapper::getRootItems() const
     const QStringList paths = allShortPaths();
     QStringList roots;
     QSet<QStringView> seen;
+    QStringView previous;
     for (const QString& path : paths) {
         const qsizetype slash = path.indexOf(QLatin1Char('/'));
         const QStringView first = slash < 0 ? QStringView(path) : QStringView(path).left(slash);
+        // Entries of one folder come one after another: most repeat the previous root.
+        if (first == previous && !roots.isEmpty())
+            continue;
+        previous = first;
         if (seen.contains(first))
             continue;
         seen.insert(first);

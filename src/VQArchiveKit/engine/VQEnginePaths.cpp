@@ -43,10 +43,37 @@ bool isTooLong(QStringView name)
     return name.size() * 3 > kMaxPathBytes && utf8Length(name) > kMaxPathBytes;
 }
 
-bool isDriveLetter(const QString& component)
+bool isDriveLetter(QStringView component)
 {
     return component.size() >= 2 && component.at(1) == QLatin1Char(':') &&
         component.at(0).isLetter() && component.at(0).unicode() < 128;
+}
+
+// Whether sanitize() would hand the name back unchanged: relative, "/"-separated, with no
+// empty, "." or ".." component, no drive letter and not too deep. Most names are; they
+// are then not split and joined again.
+bool isClean(QStringView name, bool backslashSeparators)
+{
+    if (name.isEmpty())
+        return false;
+    qsizetype start = 0;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const char16_t c = i < name.size() ? name[i].unicode() : u'/';
+        if (c == u'\\' && backslashSeparators)
+            return false;
+        if (c != u'/')
+            continue;
+        const QStringView component = name.mid(start, i - start);
+        if (component.isEmpty() || component == u"." || component == u"..")
+            return false;
+        if (count == 0 && isDriveLetter(component))
+            return false;
+        if (++count > kMaxComponents)
+            return false;
+        start = i + 1;
+    }
+    return true;
 }
 
 QStringList components(const QString& path)
@@ -59,6 +86,8 @@ VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backs
 {
     if (isTooLong(name))
         return {QString(), true};
+    if (isClean(name, backslashSeparators))
+        return {name, false};
     QString text = name;
     if (backslashSeparators)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -133,5 +162,5 @@ bool VQEnginePaths::isResourceFork(const QString& sanitizedPath)
         sanitizedPath.startsWith(QLatin1String("__MACOSX/")))
         return true;
     const qsizetype slash = sanitizedPath.lastIndexOf(QLatin1Char('/'));
-    return sanitizedPath.mid(slash + 1).startsWith(QLatin1String("._"));
+    return QStringView(sanitizedPath).mid(slash + 1).startsWith(QLatin1String("._"));
 }
