@@ -33,5 +33,6 @@ function(brenn_add_lists target)
         PREFIX "/lists"
         BASE "${PROJECT_SOURCE_DIR}/resources/lists"
         FILES
-            "${PROJECT_SOURCE_DIR}/resources/lists/SupportArchiveType.json")
+            "${PROJECT_SOURCE_DIR}/resources/lists/SupportArchiveType.json"
+            "${PROJECT_SOURCE_DIR}/resources/lists/MonitorArchiveType.json")
 endfunction()

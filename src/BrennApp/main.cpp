@@ -1,40 +1,59 @@
-// BrennApp's entry point: the application object, the application delegate (which opens
-// the password book), the interface texts, and the main window. Files named on the
-// command line are added to the task list.
+// BrennApp's entry point: the application object, the one-instance check (a later launch
+// hands its files to the running BrennApp and ends), the application delegate and the
+// main window; the delegate's start-up sequence then runs from the event loop, and the
+// files and links given on the command line are opened after it.
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQViewController.h"
+#include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "BrennApp/Shell/VQApplicationInstance.h"
+#include "BrennApp/Shell/VQOpenedDocuments.h"
+#include "BrennApp/Shell/VQQuitSignals.h"
+#include "BrennApp/Shell/VQStartupTiming.h"
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/ui/VQTextFieldShortcuts.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QUrl>
+#include <QDir>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
+    VQStartupTiming::begin();
     VQArchiveKit::ensureLocalTimeZone();
+    VQQuitSignals::install();
     QApplication app(argc, argv);
+    VQQuitSignals::listen();
     VQArchiveKit::ensureUtf8Ctype();
     QApplication::setApplicationName(QStringLiteral("BrennApp"));
     QApplication::setDesktopFileName(QStringLiteral("org.brennapp.BrennApp"));
+
+    const QList<QUrl> launchUrls =
+        VQOpenedDocuments::fromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    VQApplicationInstance instance;
+    if (instance.claim(launchUrls) != VQApplicationInstance::Claim::primary)
+        return instance.exitCode();
+
     AppDelegate delegate;
+    delegate.setApplicationInstance(&instance);
+    QObject::connect(&instance, &VQApplicationInstance::openRequested, &delegate,
+                     [&delegate](const QList<QUrl>& urls) { delegate.openURLs(urls); });
+    QObject::connect(&instance, &VQApplicationInstance::activateRequested, &delegate,
+                     &AppDelegate::applicationShouldHandleReopen);
     installLocalizer();
     installEncodingPresenter();
     VQTextFieldShortcuts::install();
 
-    MainWindowController window;
-    window.show();
-
-    QList<QUrl> files;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (QFileInfo::exists(arguments.at(i)))
-            files.append(QUrl::fromLocalFile(QFileInfo(arguments.at(i)).absoluteFilePath()));
-    }
-    if (!files.isEmpty())
-        window.vqViewController()->addFilesToList(files);
+    auto* window = new MainWindowController;
+    delegate.setMainWindowController(window);
+    installArchivePreviewWindows(window->vqViewController()->fileListViewController());
+    VQStartupTiming::watch(window);
+    window->show();
+    QTimer::singleShot(0, &delegate, [&delegate, launchUrls] {
+        delegate.applicationDidFinishLaunching(launchUrls);
+    });
     return app.exec();
 }

@@ -17,7 +17,28 @@ inline constexpr char kAppGroupIdentifier[] = "org.brennapp.group";
 inline constexpr char kDistributedNotificationPath[] = "/org/brennapp/DistributedNotifications";
 inline constexpr char kDistributedNotificationInterface[] = "org.brennapp.DistributedNotifications";
 
+/// The session-bus object path of the application's own object (its
+/// org.freedesktop.Application interface), derived from the identifier.
+inline constexpr char kMainAppObjectPath[] = "/org/brennapp/BrennApp";
+
+/// The link that opens the application to take up a pending file-manager request; scheme
+/// and host are compared ignoring case.
+inline constexpr char kMainAppScheme[] = "brennveloq";
+inline constexpr char kRightMenuUrlPath[] = "rightMenu";
+
+/// The login helper: its identifier (its bus name and its autostart entry's name) and
+/// the file name of its program, installed next to the application's.
+inline constexpr char kHelperIdentifier[] = "org.brennapp.BrennApp.QuillboxHelper";
+inline constexpr char kHelperProgramName[] = "quillboxhelper";
+/// The application's program, next to the helper's.
+inline constexpr char kMainAppProgramName[] = "brennapp";
+
 /// Tells the login-item helper to quit; posted by the application at launch.
 inline constexpr char kKillLaucherNotification[] = "KillLaucher";
+/// Posted by the application when it quits; nothing listens for it at present.
+inline constexpr char kKillHelperNotification[] = "killHelper";
+
+/// In the group's shared suite: the file-manager selection left for the application.
+inline constexpr char kRightMouseSelectedUrlsKey[] = "RightMouseSelectedUrlsKey";
 
 } // namespace VQShared

@@ -23,6 +23,13 @@ QString localized(const char* key)
     return localized(QString::fromUtf8(key));
 }
 
+QString systemLocalized(const QString& key, const QString& fallback)
+{
+    if (const auto text = VQStringTables::text(VQUtil::preferredLanguage(), key))
+        return *text;
+    return fallback.isEmpty() ? key : fallback;
+}
+
 void installLocalizer()
 {
     VQArchiveKit::setLocalizer([](const QString& key) { return localized(key); });

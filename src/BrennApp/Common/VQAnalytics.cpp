@@ -16,3 +16,9 @@ void VQAnalytics::setClient(VQAnalyticsClient* newClient)
 {
     client.store(newClient);
 }
+
+void VQAnalytics::start(const QString& userIdentifier, const QString& countryCode)
+{
+    if (VQAnalyticsClient* current = client.load())
+        current->start(userIdentifier, countryCode);
+}

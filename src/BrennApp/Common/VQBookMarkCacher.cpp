@@ -6,22 +6,27 @@
 
 #include "Shared/VQUserDefaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 // Where Linux mounts external volumes.
 const char* const kVolumeRoots[] = {"/media", "/run/media", "/mnt"};
 
+QString pathOf(const QUrl& url)
+{
+    return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+}
+
 QString keyFor(const QString& path)
 {
-    QString key = path;
-    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
-        key.chop(1);
-    return key;
+    // No trailing slash, no empty or "." components: one folder, one key.
+    return QDir::cleanPath(path);
 }
 
 void printLine(const QString& line)
@@ -73,11 +78,27 @@ std::optional<QString> VQBookMarkCacher::resolveBookmark(const QByteArray& bookm
     return path;
 }
 
-bool VQBookMarkCacher::startAccessingResolved(const QString& path)
+bool VQBookMarkCacher::covers(const QString& grant, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int mode = QFileInfo(path).isDir() ? (R_OK | X_OK) : R_OK;
-    return ::access(native.constData(), mode) == 0;
+    const QString folder = QDir::cleanPath(grant);
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(inside);
+}
+
+bool VQBookMarkCacher::startAccessingResolved(const QString& path, Access access)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    int mode = info.isDir() ? (R_OK | X_OK) : R_OK;
+    if (access == Access::write)
+        mode |= W_OK;
+    // The effective identity decides, as it does for the writes that follow.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
 void VQBookMarkCacher::printAccessStatus(bool accessed, const QString& path)
@@ -111,7 +132,7 @@ void VQBookMarkCacher::loadBookMarks()
             printLine(QStringLiteral("Generate book mark url failed ") + error);
             continue;
         }
-        const bool accessed = startAccessingResolved(*resolved);
+        const bool accessed = startAccessingResolved(*resolved, Access::read);
         if (!accessed) {
             VQ_LOG(QStringLiteral("Invalid Bookmark:") + path);
             refused.append(path);
@@ -140,13 +161,13 @@ QStringList VQBookMarkCacher::bookMarkedVolumes()
     return volumes;
 }
 
-bool VQBookMarkCacher::startAccessing(const QUrl& url)
+bool VQBookMarkCacher::startAccessing(const QUrl& url, Access access)
 {
     QMutexLocker lock(&m_mutex);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString path = pathOf(url);
     bool result = false;
     for (auto it = m_currentBookMarks.cbegin(); it != m_currentBookMarks.cend(); ++it) {
-        if (path != it.key() && !path.contains(it.key()))
+        if (!covers(it.key(), path))
             continue;
         QString error;
         const auto resolved = resolveBookmark(it.value(), &error);
@@ -154,10 +175,18 @@ bool VQBookMarkCacher::startAccessing(const QUrl& url)
             printLine(QStringLiteral("Generate book mark url failed ") + error);
             continue;
         }
-        result = startAccessingResolved(*resolved);
+        result = startAccessingResolved(*resolved, access);
         printAccessStatus(result, *resolved);
     }
     return result;
+}
+
+bool VQBookMarkCacher::isAccessible(const QUrl& url, Access access)
+{
+    QMutexLocker lock(&m_mutex);
+    startAccessing(url, access);
+    const QString path = pathOf(url);
+    return !path.isEmpty() && startAccessingResolved(path, access);
 }
 
 void VQBookMarkCacher::store(const QList<QUrl>& urls)
@@ -168,7 +197,7 @@ void VQBookMarkCacher::store(const QList<QUrl>& urls)
             continue;
         const QString path = keyFor(url.toLocalFile());
         for (auto it = m_currentBookMarks.begin(); it != m_currentBookMarks.end(); ++it) {
-            if (it.key().contains(path)) {
+            if (covers(path, it.key())) {
                 m_currentBookMarks.erase(it);
                 break;
             }

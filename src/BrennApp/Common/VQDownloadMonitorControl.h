@@ -5,6 +5,12 @@
 
 #include <QStringList>
 
+/// Posted (no user information) when monitoring was switched on or off outside the
+/// preferences, so that a pane showing the setting can refresh it.
+inline constexpr char kMonitorStatusChangedNotification[] = "VQMonitorStatusChanged";
+/// Posted (no user information) when a new folder to watch was chosen and stored.
+inline constexpr char kMonitorFolderChangedNotification[] = "VQMonitorFolderChanged";
+
 class VQDownloadMonitorControl
 {
 public:

@@ -3,6 +3,7 @@
 #include "StringMD5.h"
 #include "VQCoreDataStack.h"
 #include "VQManagedObjectContext.h"
+#include "VQNotificationCenter.h"
 
 #include <QFileInfo>
 
@@ -72,6 +73,33 @@ void VQPasswordManager::updatePasswordWithUrl(const QUrl& url, const QString& na
         }
         book->saveContext();
     });
+}
+
+bool VQPasswordManager::rememberWorkingPassword(const QUrl& url, const QString& name, qint64 size,
+                                                const QString& password)
+{
+    if (password.isEmpty())
+        return false;
+    updatePasswordWithUrl(url, name, size, password);
+    VQCoreDataStack* book = stack();
+    if (!book)
+        return false;
+    bool inserted = false;
+    const auto context = book->backgroundContext();
+    // Lookup and insert under one lock: two windows remembering one password make one note.
+    context->performAndWait([&] {
+        if (book->fetchPasswordNote(password))
+            return;
+        if (const auto note = context->insertNew<PassowrdNote>()) {
+            note->setPassword(password);
+            book->saveContext();
+            inserted = true;
+        }
+    });
+    if (inserted)
+        VQNotificationCenter::defaultCenter().post(
+            QString::fromLatin1(savedNewPasswordToNoteNotification));
+    return inserted;
 }
 
 QStringList VQPasswordManager::retrievePasswordNotes()

@@ -16,6 +16,11 @@ class VQCoreDataStack;
 class VQPasswordManager
 {
 public:
+    /// Posted on the process's notification centre (no object) when a password that
+    /// opened an archive became a new note.
+    static constexpr const char* savedNewPasswordToNoteNotification =
+        "SavedNewPasswordToNoteNotification";
+
     /// The application's manager, over the application delegate's stack.
     static VQPasswordManager& shared();
     /// A manager over the stack that provider gives at first use (tests pass their own).
@@ -32,6 +37,12 @@ public:
     /// name and size shares the record) and saves.
     void updatePasswordWithUrl(const QUrl& url, const QString& name, qint64 size,
                                const QString& password);
+    /// A password that opened the archive of that name and size: kept for it (as
+    /// updatePasswordWithUrl) and, when no note holds it yet, made a note and announced with
+    /// savedNewPasswordToNoteNotification. An empty password is ignored. Returns whether a
+    /// note was added. The caller decides whether working passwords are remembered.
+    bool rememberWorkingPassword(const QUrl& url, const QString& name, qint64 size,
+                                 const QString& password);
     /// The notes in the order they were made.
     QStringList retrievePasswordNotes();
     /// At most five, newest first.

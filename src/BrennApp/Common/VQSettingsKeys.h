@@ -54,9 +54,13 @@ inline constexpr VQIntegerSetting lastWebDisplayIndex{"lastWebDisplayIndex", 0};
 // Keys read and written directly, without a typed default.
 inline constexpr char VQLanguage[] = "VQLanguage"; // text
 inline constexpr char versionAtFirstInstall[] = "versionAtFirstInstall"; // text
+// The analytics user identifier, made once: a UUID in canonical upper-case form.
+inline constexpr char UUID[] = "UUID"; // text
 inline constexpr char web_ad_list[] = "web_ad_list"; // list of texts
 inline constexpr char FilesCompressFolder[] = "FilesCompressFolder"; // text, empty = none
 inline constexpr char FilesExtractFolder[] = "FilesExtractFolder"; // text, empty = none
+// The folder the downloads watcher watches: text, empty = none.
+inline constexpr char DownloadFolder[] = "DownloadFolder";
 inline constexpr char VQBookMarks[] = "VQBookMarks"; // dictionary: folder path -> bytes
 // Text left by earlier versions; moved into the keyring on first read, never used here.
 inline constexpr char CompressionPassword[] = "CompressionPassword";

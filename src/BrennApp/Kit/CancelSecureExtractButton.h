@@ -2,13 +2,13 @@
 // to fill the button.
 #pragma once
 
-#include <QPushButton>
+#include "VQDrawnButton.h"
 
-class CancelSecureExtractButton : public QPushButton
+class CancelSecureExtractButton : public VQDrawnButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQDrawnButton::VQDrawnButton;
 
     /// Text key of the title; also its English text where the key is a text.
     static constexpr const char* titleKey = "Cancel";

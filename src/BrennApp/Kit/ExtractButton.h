@@ -2,13 +2,13 @@
 // title the localized extract text, stretched to fill the button.
 #pragma once
 
-#include <QPushButton>
+#include "VQDrawnButton.h"
 
-class ExtractButton : public QPushButton
+class ExtractButton : public VQDrawnButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQDrawnButton::VQDrawnButton;
 
     /// Text key of the title; also its English text where the key is a text.
     static constexpr const char* titleKey = "VQFooterViewController.footer.button.extract";

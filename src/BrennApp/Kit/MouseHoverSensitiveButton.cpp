@@ -8,7 +8,7 @@
 #include <cmath>
 
 MouseHoverSensitiveButton::MouseHoverSensitiveButton(QWidget* parent)
-    : QPushButton(parent)
+    : VQDrawnButton(parent)
 { }
 
 void MouseHoverSensitiveButton::setButtonTitle(const QString& title)
@@ -40,6 +40,7 @@ void MouseHoverSensitiveButton::paintEvent(QPaintEvent*)
     // full frame and a partial repaint must not squeeze it. The clip keeps the rest.
     QPainter painter(this);
     drawButton(painter, QRectF(rect()));
+    paintFocusRing(painter);
 }
 
 void MouseHoverSensitiveButton::enterEvent(QEnterEvent*)

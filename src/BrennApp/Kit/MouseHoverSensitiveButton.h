@@ -3,11 +3,11 @@
 // buttonTitle, the text the drawing shows, and connects clicked().
 #pragma once
 
-#include <QPushButton>
+#include "VQDrawnButton.h"
 
 class QPainter;
 
-class MouseHoverSensitiveButton : public QPushButton
+class MouseHoverSensitiveButton : public VQDrawnButton
 {
     Q_OBJECT
     Q_PROPERTY(QString buttonTitle READ buttonTitle WRITE setButtonTitle)
@@ -28,7 +28,7 @@ public:
 
 protected:
     /// Paints the whole look into frame (the button's bounds). The pressed, checked and
-    /// enabled states never change it; only isMoseHovering does.
+    /// enabled states never change it; only isMoseHovering does (and the focus ring).
     virtual void drawButton(QPainter& painter, const QRectF& frame);
     /// Size the artwork is made for.
     virtual QSize designSize() const { return QSize(63, 45); }

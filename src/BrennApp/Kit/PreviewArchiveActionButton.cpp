@@ -1,6 +1,5 @@
 #include "PreviewArchiveActionButton.h"
 
-#include "VQNamedColors.h"
 #include "VQPCComponents.h"
 
 #include <QPainter>
@@ -9,6 +8,5 @@ void PreviewArchiveActionButton::paintEvent(QPaintEvent*)
 {
     // Drawn into the whole bounds whatever part is repainted; no state changes the look.
     QPainter painter(this);
-    VQPCComponents::drawPreviewArchiveActionWithFrame(
-        painter, QRectF(rect()), VQNamedColors::color(VQNamedColors::actionButtonTint));
+    VQPCComponents::drawPreviewArchiveActionWithFrame(painter, QRectF(rect()), tintColor());
 }

@@ -2,13 +2,13 @@
 // action tint, centred in the button; the row connects clicked().
 #pragma once
 
-#include <QPushButton>
+#include "VQRowActionButton.h"
 
-class PreviewArchiveActionButton : public QPushButton
+class PreviewArchiveActionButton : public VQRowActionButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQRowActionButton::VQRowActionButton;
 
     QSize sizeHint() const override { return QSize(24, 24); }
 

@@ -1,6 +1,5 @@
 #include "RevealCompressedFileActionButton.h"
 
-#include "VQNamedColors.h"
 #include "VQPCComponents.h"
 
 #include <QPainter>
@@ -9,6 +8,5 @@ void RevealCompressedFileActionButton::paintEvent(QPaintEvent*)
 {
     // Drawn into the whole bounds whatever part is repainted; no state changes the look.
     QPainter painter(this);
-    VQPCComponents::drawRealCompressedFileActionWithFrame(
-        painter, QRectF(rect()), VQNamedColors::color(VQNamedColors::actionButtonTint));
+    VQPCComponents::drawRealCompressedFileActionWithFrame(painter, QRectF(rect()), tintColor());
 }

@@ -2,13 +2,13 @@
 // arrow over the word NEW, in the row action tint; the row connects clicked().
 #pragma once
 
-#include <QPushButton>
+#include "VQRowActionButton.h"
 
-class RevealCompressedFileActionButton : public QPushButton
+class RevealCompressedFileActionButton : public VQRowActionButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQRowActionButton::VQRowActionButton;
 
     QSize sizeHint() const override { return QSize(24, 32); }
 

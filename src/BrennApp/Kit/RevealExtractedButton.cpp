@@ -1,6 +1,5 @@
 #include "RevealExtractedButton.h"
 
-#include "VQNamedColors.h"
 #include "VQPCComponents.h"
 
 #include <QPainter>
@@ -9,6 +8,5 @@ void RevealExtractedButton::paintEvent(QPaintEvent*)
 {
     // Drawn into the whole bounds whatever part is repainted; no state changes the look.
     QPainter painter(this);
-    VQPCComponents::drawReavalExtractedActionWithFrame(
-        painter, QRectF(rect()), VQNamedColors::color(VQNamedColors::actionButtonTint));
+    VQPCComponents::drawReavalExtractedActionWithFrame(painter, QRectF(rect()), tintColor());
 }

@@ -2,13 +2,13 @@
 // in the row action tint; the row connects clicked().
 #pragma once
 
-#include <QPushButton>
+#include "VQRowActionButton.h"
 
-class RevealExtractedButton : public QPushButton
+class RevealExtractedButton : public VQRowActionButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQRowActionButton::VQRowActionButton;
 
     QSize sizeHint() const override { return QSize(24, 24); }
 

@@ -8,9 +8,11 @@
 
 void SecureExtractButton::paintEvent(QPaintEvent*)
 {
-    // Drawn into the whole bounds whatever part is repainted; no state changes the look.
+    // Drawn into the whole bounds whatever part is repainted; only the keyboard focus (a
+    // ring) changes the look.
     QPainter painter(this);
     VQPCComponents::drawSecureExtractButtonWithFrame(
         painter, QRectF(rect()), VQPCComponents::ResizingBehavior::stretchToTarget,
         localized(QString::fromLatin1(titleKey)));
+    paintFocusRing(painter);
 }

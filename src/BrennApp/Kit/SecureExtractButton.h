@@ -2,13 +2,13 @@
 // files out; one drawn look in every state, stretched to fill the button.
 #pragma once
 
-#include <QPushButton>
+#include "VQDrawnButton.h"
 
-class SecureExtractButton : public QPushButton
+class SecureExtractButton : public VQDrawnButton
 {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    using VQDrawnButton::VQDrawnButton;
 
     /// Text key of the title; also its English text where the key is a text.
     static constexpr const char* titleKey = "Secure Extract";

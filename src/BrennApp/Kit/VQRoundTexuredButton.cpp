@@ -5,11 +5,11 @@
 #include <QPainterPath>
 
 VQRoundTexuredButton::VQRoundTexuredButton(QWidget* parent)
-    : QPushButton(parent)
+    : VQDrawnButton(parent)
 { }
 
 VQRoundTexuredButton::VQRoundTexuredButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+    : VQDrawnButton(text, parent)
 { }
 
 void VQRoundTexuredButton::setBgColor(const QColor& color)
@@ -35,8 +35,10 @@ void VQRoundTexuredButton::paintEvent(QPaintEvent*)
     // The title is painted here in its colour; the button's own text stays as the owner
     // set it (changing it from a paint routine would ask for another paint).
     const QString title = text();
-    if (title.isEmpty())
+    if (title.isEmpty()) {
+        paintFocusRing(painter, 3);
         return;
+    }
     const QFontMetricsF metrics(font(), this);
     const QSizeF size = metrics.size(Qt::TextSingleLine, title);
     const QRectF textRect(QPointF((width() - size.width()) * 0.5, (height() - size.height()) * 0.5),
@@ -44,4 +46,5 @@ void VQRoundTexuredButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(m_titleColor);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, title);
+    paintFocusRing(painter, 3);
 }

@@ -3,10 +3,10 @@
 // title with setText() and may change both colours.
 #pragma once
 
+#include "VQDrawnButton.h"
 #include <QColor>
-#include <QPushButton>
 
-class VQRoundTexuredButton : public QPushButton
+class VQRoundTexuredButton : public VQDrawnButton
 {
     Q_OBJECT
     Q_PROPERTY(QColor bgColor READ bgColor WRITE setBgColor)

@@ -6,6 +6,7 @@
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Kit/VQMessageHUD.h"
 #include "BrennApp/Kit/VQNamedColors.h"
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
 
@@ -324,25 +325,38 @@ void ConfirmCompressionViewController::compressAction()
 {
     if (m_askingForFolder || m_readingDefaultPassword)
         return;
-    if (VQBookMarkCacher::shared().startAccessing(QUrl::fromLocalFile(m_savePath))) {
+    // A folder the program may write into needs no grant; the chooser is for one it
+    // cannot use.
+    constexpr auto write = VQBookMarkCacher::Access::write;
+    const QString folder = QFileInfo(m_savePath).path();
+    if (VQBookMarkCacher::shared().isAccessible(QUrl::fromLocalFile(folder), write)) {
         accept();
         return;
     }
     m_askingForFolder = true;
     QPointer<ConfirmCompressionViewController> self(this);
-    chooseFolderSheet(this, QString(), localized("CompressSettings.Save"),
-                      QUrl::fromLocalFile(m_saveFolder), [self](std::optional<QUrl> chosen) {
-                          if (!self)
-                              return;
-                          self->m_askingForFolder = false;
-                          // Without a folder the sheet stays open: try again or cancel.
-                          if (!chosen)
-                              return;
-                          VQBookMarkCacher::shared().store({*chosen});
-                          const QString name = QFileInfo(self->m_savePath).fileName();
-                          self->setSaveFolder(chosen->toLocalFile());
-                          self->m_savePath = QDir(self->m_saveFolder).filePath(name);
-                          self->m_savePathTextField->setText(self->m_savePath);
-                          self->accept();
-                      });
+    chooseFolderSheet(
+        this, QString(), localized("CompressSettings.Save"), QUrl::fromLocalFile(m_saveFolder),
+        [self](std::optional<QUrl> chosen) {
+            if (!self)
+                return;
+            self->m_askingForFolder = false;
+            // Without a usable folder the sheet stays open: try again or
+            // cancel.
+            if (!chosen)
+                return;
+            VQBookMarkCacher::shared().store({*chosen});
+            if (!VQBookMarkCacher::shared().isAccessible(*chosen, write)) {
+                showMessageHUD(
+                    self,
+                    localized("HUD.message.DestinationNotWritable").arg(chosen->toLocalFile()),
+                    HudType::Error, true);
+                return;
+            }
+            const QString name = QFileInfo(self->m_savePath).fileName();
+            self->setSaveFolder(chosen->toLocalFile());
+            self->m_savePath = QDir(self->m_saveFolder).filePath(name);
+            self->m_savePathTextField->setText(self->m_savePath);
+            self->accept();
+        });
 }

@@ -97,10 +97,20 @@ PasswordInputViewController::PasswordInputViewController(const VQFile& fileItem,
 void PasswordInputViewController::setupUI()
 {
     m_passwordComboBox->setFocus();
-    m_passwordComboBox->setPlaceholderText(
-        localized("PasswordInputViewController.passwordComboBox.placeholderString"));
-
     m_pwNotes = VQPasswordManager::shared().retrievePasswordNotes();
+    // An empty box tries the saved passwords only when there are some; the field is made
+    // wide enough for the whole hint.
+    const QString placeholder = localized(
+        m_pwNotes.isEmpty() ? "PasswordInputViewController.passwordComboBox.placeholderNoNotes"
+                            : "PasswordInputViewController.passwordComboBox.placeholderString");
+    m_passwordComboBox->setPlaceholderText(placeholder);
+    // A line edit's size hint is seventeen "x" wide plus its frame and margins.
+    const QFontMetrics metrics(m_passwordComboBox->font());
+    const int frame =
+        m_passwordComboBox->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    m_passwordComboBox->setMinimumWidth(
+        std::max(260, metrics.horizontalAdvance(placeholder) + frame));
+
     // The list keeps the notes' order; the field itself never completes while it masks,
     // so the offers are asked for by hand (offerCompletions).
     m_completer->setModel(new QStringListModel(m_pwNotes, m_completer));

@@ -12,6 +12,7 @@
 #include "BrennApp/Kit/RevealCompressedFileActionButton.h"
 #include "BrennApp/Kit/RevealExtractedButton.h"
 #include "BrennApp/Kit/VQCancellableProgressView.h"
+#include "BrennApp/Kit/VQRowActionButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -57,6 +58,34 @@ void VQActionCell::adopt(QWidget* view)
 {
     view->setGeometry(rect());
     view->hide();
+    applySelectedTextColor(view);
+}
+
+void VQActionCell::setSelectedTextColor(const QColor& color)
+{
+    if (color == m_selectedTextColor)
+        return;
+    m_selectedTextColor = color;
+    for (QWidget* view : madeViews())
+        applySelectedTextColor(view);
+}
+
+void VQActionCell::applySelectedTextColor(QWidget* view)
+{
+    if (auto* button = qobject_cast<VQRowActionButton*>(view)) {
+        button->setTintColor(m_selectedTextColor);
+        return;
+    }
+    if (view != m_progressActionView)
+        return; // the error and pending markers keep their own colours
+    // Only the two text roles are set; the rest (and everything when not selected) comes
+    // from the table, so a change of appearance still reaches the view.
+    QPalette palette;
+    if (m_selectedTextColor.isValid()) {
+        palette.setColor(QPalette::WindowText, m_selectedTextColor);
+        palette.setColor(QPalette::PlaceholderText, m_selectedTextColor);
+    }
+    view->setPalette(palette);
 }
 
 void VQActionCell::resizeEvent(QResizeEvent* event)
@@ -158,10 +187,7 @@ void VQActionCell::showOnly(QWidget* view)
 
 QString VQActionCell::parsingText()
 {
-    const QString language = VQUtil::preferredLanguage();
-    if (const auto text = VQStringTables::text(language, QString::fromLatin1(parsingKey)))
-        return *text;
-    return QStringLiteral("Parsing File...");
+    return systemLocalized(QString::fromLatin1(parsingKey), QStringLiteral("Parsing File..."));
 }
 
 void VQActionCell::configure(const VQFile& file)
@@ -257,4 +283,23 @@ void VQActionCell::cancelExtractionActionWithSender()
 {
     if (VQActionCellDelegate* target = delegate())
         target->cancelExtraction(this);
+}
+
+int VQActionCell::preferredWidth()
+{
+    // The progress view laid out with each text it shows in its first line, a count of
+    // six-digit numbers in its second line and the cancel button beside them.
+    VQActionCell probe;
+    VQCancellableProgressView* view = probe.progressActionView();
+    const QString count = QStringLiteral("888888");
+    view->secondaryTextField()->setText(localized(extractedOfKnownTotalKey)
+                                            .replace(QLatin1String("%CUR%"), count)
+                                            .replace(QLatin1String("%TOT%"), count));
+    view->cancelButton()->setVisible(true);
+    int width = 0;
+    for (const QString& first : {parsingText(), percentText(1.0), localized(compressingKey)}) {
+        view->primaryTextField()->setText(first);
+        width = std::max(width, view->sizeHint().width());
+    }
+    return width;
 }

@@ -3,6 +3,7 @@
 // error buttons, as the row's state asks. Its buttons forward to the delegate.
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ class VQActionCell : public QWidget
 public:
     static constexpr const char* parsingKey = "VQActionCell.Status.Parsing";
     static constexpr const char* compressingKey = "VQActionCell.Status.Compressing";
+    /// The second line's text while entries are written, "%CUR% of %TOT% items extracted".
+    static constexpr const char* extractedOfKnownTotalKey =
+        "VQViewController.extracting.extractedOfKnownTotalNum";
 
     explicit VQActionCell(QWidget* parent = nullptr);
 
@@ -49,10 +53,19 @@ public:
     /// the application), "Parsing File..." without one.
     static QString parsingText();
 
+    /// The width in which every text of the cell fits (counts up to six digits).
+    static int preferredWidth();
+
     /// The views made so far (for the views not named by a row's state).
     QList<QWidget*> madeViews() const;
     /// Lays the views out over the cell now, also while the cell is not on screen.
     void layoutViews();
+
+    /// The colour of a selected row's text, in which the cell then draws its icons and
+    /// texts (the row action tint would vanish into the selection); invalid for a row
+    /// that is not selected.
+    QColor selectedTextColor() const { return m_selectedTextColor; }
+    void setSelectedTextColor(const QColor& color);
 
 public slots:
     void previewArchiveActionWithSender();
@@ -66,11 +79,13 @@ protected:
 private:
     void adopt(QWidget* view);
     void showOnly(QWidget* view);
+    void applySelectedTextColor(QWidget* view);
 
     VQActionCellDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;
     bool m_delegateIsObject = false;
     int m_row = -1;
+    QColor m_selectedTextColor;
     QPointer<VQCancellableProgressView> m_progressActionView;
     QPointer<PreviewArchiveActionButton> m_previewArchiveButton;
     QPointer<RevealCompressedFileActionButton> m_revalCompressedArchiveActionButton;

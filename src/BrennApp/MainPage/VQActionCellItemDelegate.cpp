@@ -50,6 +50,11 @@ void VQActionCellItemDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     VQActionCell* cell = cellFor(index.row(), option.rect.size());
     if (!cell)
         return;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    cell->setSelectedTextColor(option.state & QStyle::State_Selected
+                                   ? option.palette.color(group, QPalette::HighlightedText)
+                                   : QColor());
     painter->save();
     painter->translate(option.rect.topLeft());
     cell->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);

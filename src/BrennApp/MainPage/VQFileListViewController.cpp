@@ -1,5 +1,6 @@
 #include "VQFileListViewController.h"
 
+#include "VQActionCell.h"
 #include "VQActionCellItemDelegate.h"
 #include "VQAsyncExtractionOperation.h"
 #include "VQFileListModel.h"
@@ -14,6 +15,8 @@
 
 #include "VQArchiveKit/VQFileControl.h"
 
+#include <QDir>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -35,6 +38,8 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are the unit here, not cells: Tab goes on to the footer and the toolbar.
+    m_tableView->setTabKeyNavigation(false);
     m_tableView->setShowGrid(false);
     m_tableView->setAlternatingRowColors(true);
     m_tableView->setWordWrap(false);
@@ -49,7 +54,9 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
     header->resizeSection(VQFileListModel::NameColumn, 220);
     header->resizeSection(VQFileListModel::SizeColumn, 80);
     header->resizeSection(VQFileListModel::TypeColumn, 130);
-    header->resizeSection(VQFileListModel::ActionsColumn, 170);
+    // The status column fits its longest text, the second line of a big extraction.
+    header->resizeSection(VQFileListModel::ActionsColumn,
+                          std::max(170, VQActionCell::preferredWidth()));
     header->setHighlightSections(false);
 
     setUpContextMenu();
@@ -74,6 +81,9 @@ VQFileListViewController::VQFileListViewController(QWidget* parent)
         });
 
     m_dropTarget = new VQDropTargeButton(m_tableView->viewport());
+    // The viewport gets its size after this list's own resize, and its final one only
+    // when the window is first laid out: the drop area follows the viewport itself.
+    m_tableView->viewport()->installEventFilter(this);
     connect(m_dropTarget, &QAbstractButton::clicked, this,
             &VQFileListViewController::addFilesClicked);
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
@@ -163,7 +173,12 @@ QList<int> VQFileListViewController::addURLs(const QList<QUrl>& urls, bool forFi
 {
     const int oldCount = int(files().size());
     QList<VQFile> made;
+    QStringList refused;
     for (const QUrl& url : urls) {
+        if (url.isLocalFile() && VQLocalFileItem::isSpecialFile(url.toLocalFile())) {
+            refused.append(QDir::toNativeSeparators(url.toLocalFile()));
+            continue;
+        }
         const std::optional<VQLocalFileItem> item = VQLocalFileItem::fromURL(url);
         if (!item)
             continue;
@@ -215,11 +230,18 @@ QList<int> VQFileListViewController::addURLs(const QList<QUrl>& urls, bool forFi
     for (int row = oldCount; row < oldCount + appended.size(); ++row)
         result.append(row);
     if (!files().isEmpty())
-        m_tableView->scrollTo(m_model->index(int(files().size()) - 1, 0));
+        m_tableView->scrollToLastRow();
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     QMetaObject::invokeMethod(
         this, [this, result] { selectRows(result); }, Qt::QueuedConnection);
+    // A pipe would hang a reader, a device would be read for ever: such things never
+    // become rows, and the user is told why nothing came of them.
+    if (!refused.isEmpty()) {
+        showMessageHUD(
+            this, localized("HUD.message.NotAFileOrFolder").arg(refused.join(QStringLiteral(", "))),
+            HudType::Warning, true);
+    }
     return result;
 }
 
@@ -320,8 +342,9 @@ void VQFileListViewController::repaintBusyRows()
     }
 }
 
-void VQFileListViewController::resizeEvent(QResizeEvent* event)
+bool VQFileListViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    updateDropTarget();
+    if (watched == m_tableView->viewport() && event->type() == QEvent::Resize)
+        updateDropTarget();
+    return QWidget::eventFilter(watched, event);
 }

@@ -106,7 +106,7 @@ signals:
     void addFilesClicked();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<int> addURLs(const QList<QUrl>& urls, bool forFinderRequest);

@@ -79,13 +79,18 @@ void VQFileListViewController::clickDeleteOriginalFile()
         return;
     const VQFile file = files().at(m_clickedRow);
     // A placeholder stands for an archive still being written, and its file item is the
-    // first input of that compression; an archive being extracted is being read. Neither
-    // goes to the Trash nor leaves the list.
+    // first input of that compression; an archive waiting for its extraction or being
+    // extracted is about to be read or being read. Neither goes to the Trash nor leaves
+    // the list, and each says why.
     const VQFileActionStatus status = file.actionStatus;
-    if (file.tmpArchiveObject || status == VQFileActionStatus::pending ||
-        status == VQFileActionStatus::extractionParsing ||
-        status == VQFileActionStatus::extracting) {
+    if (file.tmpArchiveObject) {
         showMessageHUD(this, localized("HUD.message.CompressingCanNotRemove"), HudType::Warning,
+                       true);
+        return;
+    }
+    if (status == VQFileActionStatus::pending || status == VQFileActionStatus::extractionParsing ||
+        status == VQFileActionStatus::extracting) {
+        showMessageHUD(this, localized("HUD.message.ExtractingCanNotTrash"), HudType::Warning,
                        true);
         return;
     }
@@ -97,6 +102,9 @@ void VQFileListViewController::clickDeleteOriginalFile()
             return;
         }
         showMessageHUD(this, localized("HUD.message.deleteSuccessfully"), HudType::Info, true);
+        // A look at the file must not outlast the file.
+        if (VQQuickLookPanel::sharedPreviewPanelExists())
+            VQQuickLookPanel::sharedPreviewPanel()->closeIfShowing(file.fileObject.url());
     }
     removeFiles({file});
 }

@@ -27,6 +27,23 @@ QList<QUrl> VQFileTableView::fileURLsOfDrop(const QMimeData* data)
     return urls;
 }
 
+void VQFileTableView::scrollToLastRow()
+{
+    m_scrollToLastRow = true;
+    scheduleDelayedItemsLayout();
+}
+
+void VQFileTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The scroll range is right only now; a hidden table waits until it is shown.
+    if (!m_scrollToLastRow || !isVisible() || !model())
+        return;
+    m_scrollToLastRow = false;
+    if (const int rows = model()->rowCount(); rows > 0)
+        scrollTo(model()->index(rows - 1, 0));
+}
+
 void VQFileTableView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!fileURLsOfDrop(event->mimeData()).isEmpty()) {

@@ -4,6 +4,13 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 
+bool VQLocalFileItem::isSpecialFile(const QString& path)
+{
+    // Through links, as the item itself is: a link to a pipe is a pipe.
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
 std::optional<VQLocalFileItem> VQLocalFileItem::fromURL(const QUrl& url)
 {
     if (!url.isLocalFile())
@@ -16,7 +23,7 @@ std::optional<VQLocalFileItem> VQLocalFileItem::fromPath(const QString& path)
     if (path.isEmpty())
         return std::nullopt;
     const QFileInfo info(QDir::cleanPath(path));
-    if (!info.exists() || !info.isReadable())
+    if (!info.exists() || !info.isReadable() || isSpecialFile(info.filePath()))
         return std::nullopt;
     VQLocalFileItem item;
     item.m_path = info.absoluteFilePath();

@@ -12,9 +12,13 @@
 class VQLocalFileItem
 {
 public:
-    /// The item for a local file URL; absent when nothing readable is there.
+    /// The item for a local file URL; absent when nothing readable is there, or something
+    /// that is neither a file nor a folder.
     static std::optional<VQLocalFileItem> fromURL(const QUrl& url);
     static std::optional<VQLocalFileItem> fromPath(const QString& path);
+    /// Whether what is at path is neither a regular file nor a folder (a pipe, a device,
+    /// a socket), which no task can read or compress safely.
+    static bool isSpecialFile(const QString& path);
 
     QUrl url() const { return m_url; }
     QString name() const { return m_name; }

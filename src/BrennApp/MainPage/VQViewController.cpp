@@ -9,8 +9,10 @@
 
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
+#include "BrennApp/Common/VQServerData.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Common/VQVersionCompare.h"
 #include "Shared/VQUserDefaults.h"
 
 #include "VQArchiveKit/VQFileControl.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVersionNumber>
 
 VQViewController::VQViewController(QWidget* parent)
     : QWidget(parent)
@@ -185,45 +186,29 @@ void VQViewController::openFilesAndExtract(const QVariantMap& userInfo)
 
 void VQViewController::handleServerConfigLoaded(const QVariantMap& serverData)
 {
-    auto set = [](const char* key, const QVariant& value) {
-        if (value.isValid())
-            VQUtil::set(value, QString::fromLatin1(key));
-    };
-    auto registered = [](const char* key, const QVariant& value) {
-        if (value.isValid())
-            VQUtil::registerDefault(QString::fromLatin1(key), value.toBool());
-    };
-    auto field = [&serverData](const char* name) {
-        return serverData.value(QString::fromLatin1(name));
-    };
+    // Every field is written: one the document lacked (or gave in another kind) keeps
+    // its built-in value.
+    const VQServerData data = VQServerData::withDocument(serverData);
+    VQUtil::set(data.rating_interval, QStringLiteral("rating_interval"));
+    VQUtil::set(data.web_ad_list, QStringLiteral("web_ad_list"));
+    VQUtil::set(data.enable_zip_free_promote, QStringLiteral("enableZipFreePromote"));
+    VQUtil::set(data.behavior_after_free_promote, QStringLiteral("flagAfterFreePromote"));
+    VQUtil::set(data.bundle_url, QStringLiteral("bundleUrl"));
+    VQUtil::set(data.disable_autologin_reminder, QStringLiteral("disableAutologinReminder"));
+    // By number, not by text: 1.10 is above 1.9, and 1.0 is 1.0.0.
+    const bool reviewed =
+        VQCompareVersions(data.version, VQUtil::appVersion().value_or(QString())) < 0;
+    VQUtil::set(reviewed, QStringLiteral("isInReviewMode"));
 
-    if (field("rating_interval").isValid())
-        set("rating_interval", field("rating_interval").toLongLong());
-    if (field("web_ad_list").isValid())
-        set("web_ad_list", field("web_ad_list").toStringList());
-    if (field("enable_zip_free_promote").isValid())
-        set("enableZipFreePromote", field("enable_zip_free_promote").toBool());
-    if (field("behavior_after_free_promote").isValid())
-        set("flagAfterFreePromote", field("behavior_after_free_promote").toLongLong());
-    if (field("bundle_url").isValid())
-        set("bundleUrl", field("bundle_url").toString());
-    if (field("disable_autologin_reminder").isValid())
-        set("disableAutologinReminder", field("disable_autologin_reminder").toBool());
-    if (field("version").isValid()) {
-        // Numbers, not texts: 1.10 is above 1.9.
-        const QVersionNumber served = QVersionNumber::fromString(field("version").toString());
-        const QVersionNumber own =
-            QVersionNumber::fromString(VQUtil::appVersion().value_or(QString()));
-        set("isInReviewMode", QVersionNumber::compare(served, own) < 0);
-    }
-
-    registered("enableSecureExtract", field("enable_secure_extract"));
-    registered("enableZipForceRecommandPlayer", field("enable_zip_force_recommand_player"));
-    registered("enableZipForceRecommandVault", field("enable_zip_force_recommand_vault"));
-    registered("enablePasteMonitor", field("enable_zip_force_recommand_paste"));
-    if (field("enable_iphone_zip_ad").isValid())
-        VQUtil::registerDefault(QStringLiteral("alreadyInstalliPhone"),
-                                !field("enable_iphone_zip_ad").toBool());
+    // Defaults only: what the user or the program stored under these keys stays.
+    VQUtil::registerDefault(QStringLiteral("enableSecureExtract"), data.enable_secure_extract);
+    VQUtil::registerDefault(QStringLiteral("enableZipForceRecommandPlayer"),
+                            data.enable_zip_force_recommand_player);
+    VQUtil::registerDefault(QStringLiteral("enableZipForceRecommandVault"),
+                            data.enable_zip_force_recommand_vault);
+    VQUtil::registerDefault(QStringLiteral("enablePasteMonitor"),
+                            data.enable_zip_force_recommand_paste);
+    VQUtil::registerDefault(QStringLiteral("alreadyInstalliPhone"), !data.enable_iphone_zip_ad);
 }
 
 void VQViewController::hideApplication()

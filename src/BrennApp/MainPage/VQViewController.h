@@ -10,6 +10,8 @@
 #include "VQFile.h"
 #include "VQFooterViewControllerDelegate.h"
 
+#include "BrennApp/Common/VQPasswordManager.h"
+
 #include "VQArchiveKit/VQLAWrapperDelegate.h"
 
 #include <QList>
@@ -41,7 +43,7 @@ class VQViewController : public QWidget,
 public:
     static constexpr const char* serverConfigLoadedNotification = "ServerConfigLoaded";
     static constexpr const char* savedNewPasswordToNoteNotification =
-        "SavedNewPasswordToNoteNotification";
+        VQPasswordManager::savedNewPasswordToNoteNotification;
     /// Column of the status cell, the one the drivers redraw.
     static constexpr int statusColumn = 4;
 
@@ -81,9 +83,16 @@ public:
     void extractTargetFiles(const QList<VQFile>& files) override;
     void batchExtract(const QList<VQFile>& files, const QUrl& desFolderUrl);
     QStringList fetchAllSavedPasswords() const;
+    /// destination: the folder the task extracted into, when known.
     void handleExtractionCompletion(bool success, bool cancelled, const QString& resultPath,
-                                    int row, VQLAWrapper* wrapper);
-    void handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem);
+                                    int row, VQLAWrapper* wrapper,
+                                    const QString& destination = QString());
+    /// A failure in a destination that cannot be written says so, instead of blaming the
+    /// archive.
+    void handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem,
+                            const QString& destination = QString());
+    /// The message for a folder the program cannot write into.
+    void showDestinationNotWritable(const QString& folder);
     void handleExtractedFolder(const QString& resultPath, const VQFile& file);
     /// Removes hidden or temporary items from the result on a worker thread, then runs
     /// then on the GUI thread.
@@ -111,9 +120,6 @@ public:
     void showArchiveFailure();
     /// The row of the archive being written to outputPath.
     std::optional<int> indexOfPlaceholder(const QString& outputPath) const;
-    /// The downloads monitor rests while an archive is written (the shell provides it).
-    void pauseDownloadMonitor();
-    void startDownloadMonitor();
 
     // Steps that other parts of the application take over (VQViewController_Seams.cpp).
     void processPendingFinderRequest();
@@ -133,8 +139,8 @@ protected:
 
 private:
     void addNotificationObservers();
-    void extractionCompleted(const VQFile& file, bool success, bool cancelled,
-                             const QString& resultPath, VQLAWrapper* wrapper);
+    void extractionCompleted(const VQFile& file, const QString& destination, bool success,
+                             bool cancelled, const QString& resultPath, VQLAWrapper* wrapper);
     void storeWorkingPassword(VQLAWrapper* wrapper);
     void compressionSheetFinished(ConfirmCompressionViewController* sheet,
                                   const QList<VQFile>& files, int result);

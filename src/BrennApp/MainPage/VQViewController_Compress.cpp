@@ -15,6 +15,7 @@
 #include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQFileRevealer.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQSheetQueue.h"
@@ -22,13 +23,28 @@
 #include "BrennApp/Kit/VQMessageHUD.h"
 
 #include "VQArchiveKit/VQFileControl.h"
+#include "VQArchiveKit/zip/VQZipOutput.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 
 namespace {
 // Megabytes of split volumes are decimal, as the size a user reads on a disk.
 constexpr qint64 kBytesPerMegabyte = 1000 * 1000;
+
+// Every file the writer made for an archive: the archive and its numbered volumes.
+QStringList outputFilesOf(const QString& outputPath, bool splitVolumes)
+{
+    QStringList files{outputPath};
+    for (int number = 1; splitVolumes; ++number) {
+        const QString volume = VQZipOutput::volumePath(outputPath, number);
+        if (!QFileInfo::exists(volume))
+            break;
+        files.append(volume);
+    }
+    return files;
+}
 } // namespace
 
 void VQViewController::compressFiles(const QList<VQFile>& files)
@@ -100,7 +116,7 @@ void VQViewController::startCompression(const QList<VQFile>& files, const QStrin
     placeholder.tmpArchiveObject = TmpArchiveFileObject(outputPath);
     VQFileListModel* model = m_fileListViewController->model();
     model->appendFiles({placeholder});
-    m_fileListViewController->tableView()->scrollTo(model->index(model->rowCount() - 1, 0));
+    m_fileListViewController->tableView()->scrollToLastRow();
 
     if (!password.isEmpty()) {
         QThreadPool::globalInstance()->start([password] {
@@ -110,7 +126,8 @@ void VQViewController::startCompression(const QList<VQFile>& files, const QStrin
 
     auto operation = std::make_shared<VQAsyncCompressionOperation>(
         files, outputPath, password, level, megabytes * kBytesPerMegabyte);
-    pauseDownloadMonitor();
+    // The downloads monitor must not offer the archive being written as a download.
+    VQDownloadMonitorControl::shared().beginHold();
 
     QPointer<VQViewController> weakSelf(this);
     auto started = std::make_shared<bool>(false);
@@ -118,10 +135,12 @@ void VQViewController::startCompression(const QList<VQFile>& files, const QStrin
         if (weakSelf)
             weakSelf->compressionProgressed(outputPath, value, *started);
     };
-    operation->compressionCompletionBlock = [weakSelf, outputPath](bool success, bool cancelled,
-                                                                   const QStringList& resultPaths,
-                                                                   VQLAWrapper*) {
+    const bool splitVolumes = megabytes > 0;
+    operation->compressionCompletionBlock = [weakSelf, outputPath, splitVolumes](
+                                                bool success, bool cancelled,
+                                                const QStringList& resultPaths, VQLAWrapper*) {
         VQOutputNameReservation::release(outputPath);
+        VQDownloadMonitorControl::shared().endHold(outputFilesOf(outputPath, splitVolumes));
         if (!resultPaths.isEmpty()) {
             if (success)
                 NotificationsManager::shared().showArchiveSuccessNotification(resultPaths.first());
@@ -139,7 +158,6 @@ void VQViewController::startCompression(const QList<VQFile>& files, const QStrin
                 },
                 Qt::QueuedConnection);
         }
-        weakSelf->startDownloadMonitor();
     };
     operationQueueManager()->actionQueue()->addOperation(operation);
 }
@@ -192,14 +210,4 @@ void VQViewController::showArchiveFailure()
 {
     VQAnalytics::trackEvent(QStringLiteral("Archive_Failed"));
     showHUD(localized("Error.Archive"), HudType::Error);
-}
-
-void VQViewController::pauseDownloadMonitor()
-{
-    emit laterStepRequested(QStringLiteral("pauseDownloadMonitor"), {});
-}
-
-void VQViewController::startDownloadMonitor()
-{
-    emit laterStepRequested(QStringLiteral("startDownloadMonitor"), {});
 }

@@ -86,7 +86,10 @@ void VQViewController::extractTargetFiles(const QList<VQFile>& files)
     const QUrl destination = resolveDestination(candidates);
     VQ_LOG(QStringLiteral("Extraction Destination resolved to:%1").arg(destination.toString()));
 
-    if (VQBookMarkCacher::shared().startAccessing(destination)) {
+    // Nothing confines the program here: a folder it may write into needs no grant, and
+    // the folder sheet is only for one it cannot use.
+    constexpr auto write = VQBookMarkCacher::Access::write;
+    if (VQBookMarkCacher::shared().isAccessible(destination, write)) {
         VQ_LOG(QStringLiteral("actionUnarchive check bookmark is valid:%1")
                    .arg(destination.toLocalFile()));
         batchExtract(archives, destination);
@@ -100,8 +103,17 @@ void VQViewController::extractTargetFiles(const QList<VQFile>& files)
                           if (!self || !chosen)
                               return;
                           VQBookMarkCacher::shared().store({*chosen});
+                          if (!VQBookMarkCacher::shared().isAccessible(*chosen, write)) {
+                              self->showDestinationNotWritable(chosen->toLocalFile());
+                              return;
+                          }
                           self->batchExtract(archives, *chosen);
                       });
+}
+
+void VQViewController::showDestinationNotWritable(const QString& folder)
+{
+    showHUD(localized("HUD.message.DestinationNotWritable").arg(folder), HudType::Error);
 }
 
 QStringList VQViewController::fetchAllSavedPasswords() const
@@ -166,12 +178,14 @@ void VQViewController::batchExtract(const QList<VQFile>& files, const QUrl& desF
                 });
             }
         };
-        operation->extractionCompletionBlock = [weakSelf, file](bool success, bool cancelled,
-                                                                const QString& resultPath,
-                                                                VQLAWrapper* wrapper) {
-            if (weakSelf)
-                weakSelf->extractionCompleted(file, success, cancelled, resultPath, wrapper);
-        };
+        const QString destination = desFolderUrl.toLocalFile();
+        operation->extractionCompletionBlock =
+            [weakSelf, file, destination](bool success, bool cancelled, const QString& resultPath,
+                                          VQLAWrapper* wrapper) {
+                if (weakSelf)
+                    weakSelf->extractionCompleted(file, destination, success, cancelled, resultPath,
+                                                  wrapper);
+            };
         operation->setQueuePriority(VQAsyncOperation::veryLow);
         queue->addOperation(operation);
 
@@ -180,8 +194,9 @@ void VQViewController::batchExtract(const QList<VQFile>& files, const QUrl& desF
     }
 }
 
-void VQViewController::extractionCompleted(const VQFile& file, bool success, bool cancelled,
-                                           const QString& resultPath, VQLAWrapper* wrapper)
+void VQViewController::extractionCompleted(const VQFile& file, const QString& destination,
+                                           bool success, bool cancelled, const QString& resultPath,
+                                           VQLAWrapper* wrapper)
 {
     m_extractSuccess = success;
     QPointer<VQViewController> self(this);
@@ -206,7 +221,7 @@ void VQViewController::extractionCompleted(const VQFile& file, bool success, boo
             QMetaObject::invokeMethod(this, finishingStep, Qt::QueuedConnection);
         return;
     }
-    handleExtractionCompletion(success, cancelled, resultPath, *row, wrapper);
+    handleExtractionCompletion(success, cancelled, resultPath, *row, wrapper, destination);
     cleanUpExtractedFolder(resultPath,
                            success && !resultPath.isEmpty() ? std::function<void()>(finishingStep)
                                                             : std::function<void()>());
@@ -214,7 +229,7 @@ void VQViewController::extractionCompleted(const VQFile& file, bool success, boo
 
 void VQViewController::handleExtractionCompletion(bool success, bool cancelled,
                                                   const QString& resultPath, int row,
-                                                  VQLAWrapper* wrapper)
+                                                  VQLAWrapper* wrapper, const QString& destination)
 {
     if (success) {
         VQAnalytics::trackEvent(wrapper && wrapper->isTry()
@@ -245,7 +260,7 @@ void VQViewController::handleExtractionCompletion(bool success, bool cancelled,
         f.actionStatus = VQFileActionStatus::error;
         f.secondaryProgressText.reset();
     });
-    handleExtractError(wrapper, files().at(row));
+    handleExtractError(wrapper, files().at(row), destination);
 }
 
 void VQViewController::storeWorkingPassword(VQLAWrapper* wrapper)
@@ -254,32 +269,15 @@ void VQViewController::storeWorkingPassword(VQLAWrapper* wrapper)
         return;
     const VQFile* archive = std::any_cast<VQFile>(&wrapper->archiveObject());
     const VQLibArchivePasswordPtr record = wrapper->inputPwdStruct();
-    if (!archive || !record || record->password().isEmpty())
+    if (!archive || !record)
         return;
-    const QString password = record->password();
-    VQPasswordManager& book = VQPasswordManager::shared();
-    book.updatePasswordWithUrl(archive->fileObject.url(), archive->fileObject.name(),
-                               archive->fileObject.size(), password);
-    VQCoreDataStack* stack = book.stack();
-    if (!stack)
-        return;
-    bool inserted = false;
-    const auto context = stack->backgroundContext();
-    context->performAndWait([&] {
-        if (stack->fetchPasswordNote(password))
-            return;
-        if (const auto note = context->insertNew<PassowrdNote>()) {
-            note->setPassword(password);
-            stack->saveContext();
-            inserted = true;
-        }
-    });
-    if (inserted)
-        VQNotificationCenter::defaultCenter().post(
-            QString::fromLatin1(savedNewPasswordToNoteNotification));
+    VQPasswordManager::shared().rememberWorkingPassword(
+        archive->fileObject.url(), archive->fileObject.name(), archive->fileObject.size(),
+        record->password());
 }
 
-void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem)
+void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fileItem,
+                                          const QString& destination)
 {
     if (!wrapper)
         return;
@@ -310,6 +308,13 @@ void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fi
         return;
     }
     VQAnalytics::trackEvent(QStringLiteral("Extract_Failed"));
+    // A folder that cannot be written makes every archive fail; the archive is not to blame.
+    if (!destination.isEmpty() &&
+        !VQBookMarkCacher::shared().isAccessible(QUrl::fromLocalFile(destination),
+                                                 VQBookMarkCacher::Access::write)) {
+        showDestinationNotWritable(destination);
+        return;
+    }
     if (VQFileControl::checkNameTypeForDMS(fileItem.fileObject.url().fileName())) {
         showHUD(localized("Error.Invalid.DMS.Files"), HudType::Error);
         return;

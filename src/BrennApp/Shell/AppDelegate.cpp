@@ -1,33 +1,159 @@
+// What the delegate owns: the main window with its menu, the password book's store and
+// stack, the login item; and bringing the main window forward.
 #include "AppDelegate.h"
 
+#include "MainMenuController.h"
+#include "VQFreedesktopNotificationsManager.h"
+#include "VQLoginItem.h"
+
+#include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQAppLog.h"
 #include "BrennApp/Common/VQCoreDataStack.h"
 #include "BrennApp/Common/VQManagedObjectContext.h"
 #include "BrennApp/Common/VQPersistentContainer.h"
+#include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/MainPage/MainWindowController.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 
-namespace {
-AppDelegate* current = nullptr;
-}
+AppDelegate* AppDelegate::s_current = nullptr;
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
-    current = this;
+    s_current = this;
     VQCoreDataStack::setApplicationStackProvider([this] { return &dataStack(); });
+    connectQuitSources();
 }
 
 AppDelegate::~AppDelegate()
 {
-    if (current == this) {
-        current = nullptr;
+    m_workers.waitForDone();
+    if (m_notifications && &NotificationsManager::shared() == m_notifications.get())
+        NotificationsManager::setShared(nullptr);
+    delete m_mainWindowController.data();
+    if (s_current == this) {
+        s_current = nullptr;
         VQCoreDataStack::setApplicationStackProvider(nullptr);
     }
 }
 
 AppDelegate* AppDelegate::shared()
 {
-    return current;
+    return s_current;
+}
+
+void AppDelegate::setApplicationInstance(VQApplicationInstance* instance)
+{
+    m_instance = instance;
+}
+
+void AppDelegate::setLoginItem(std::unique_ptr<VQLoginItem> loginItem)
+{
+    m_loginItem = std::move(loginItem);
+}
+
+VQLoginItem& AppDelegate::loginItem()
+{
+    if (!m_loginItem)
+        m_loginItem = std::make_unique<VQLoginItem>();
+    return *m_loginItem;
+}
+
+void AppDelegate::setMainWindowController(MainWindowController* controller)
+{
+    m_mainWindowController = controller;
+    if (!controller)
+        return;
+    m_mainMenuController = std::make_unique<MainMenuController>(controller);
+    const MainMenuController::StandardItems items = m_mainMenuController->standardItems();
+    m_about = items.about;
+    m_preference = items.preference;
+    m_hideApp = items.hideApp;
+    m_quitApp = items.quitApp;
+    m_minimize = items.minimize;
+    m_zoom = items.zoom;
+    m_bringAllToFront = items.bringAllToFront;
+    connect(controller, &MainWindowController::preferencesRequested, this,
+            &AppDelegate::openPreferenceWindow);
+    connect(controller, &MainWindowController::welcomeWindowRequested, this,
+            &AppDelegate::showWelcomeWindow);
+}
+
+MainWindowController* AppDelegate::mainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* controller = qobject_cast<MainWindowController*>(widget))
+            return controller;
+    }
+    return nullptr;
+}
+
+void AppDelegate::openMainWindow()
+{
+    MainWindowController* window =
+        m_mainWindowController ? m_mainWindowController.data() : mainWindow();
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool AppDelegate::showWelcomeWindow()
+{
+    // The welcome window is not built yet: the request is announced and nothing is shown.
+    emit welcomeWindowRequested();
+    return false;
+}
+
+void AppDelegate::openPreferenceWindow(int tab)
+{
+    emit preferencesWindowRequested(tab);
+}
+
+bool AppDelegate::setLoginItemEnabled(bool enabled)
+{
+    const QString key = QString::fromLatin1(VQSettingsKeys::EnableAutoLaunch.key);
+    VQUtil::set(enabled, key);
+    const VQLoginItem::Result result = loginItem().setEnabled(enabled);
+    if (result.ok) {
+        std::puts("Login item change succeeded");
+        emit loginItemChanged(enabled);
+        return true;
+    }
+    std::puts("Login item change failed");
+    VQ_LOG(QStringLiteral("The login item could not be changed: ") + result.error);
+    VQUtil::set(!enabled, key);
+    emit loginItemChanged(!enabled);
+    showLoginItemFailure(result.error);
+    return false;
+}
+
+QMessageBox* AppDelegate::openAlert(int icon, const char* key, const QString& details)
+{
+    // Paths and errors from outside are shown as they are, never as markup.
+    auto* box = new QMessageBox(QMessageBox::Icon(icon), localized(key), localized(key),
+                                QMessageBox::Ok, m_mainWindowController);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(details);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(m_mainWindowController ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+    return box;
+}
+
+void AppDelegate::showLoginItemFailure(const QString& reason)
+{
+    openAlert(QMessageBox::Warning, "AppDelegate.LoginItem.Failed", reason);
 }
 
 VQPersistentContainer& AppDelegate::persistentContainer()
@@ -37,9 +163,14 @@ VQPersistentContainer& AppDelegate::persistentContainer()
         m_persistentContainer =
             std::make_shared<VQPersistentContainer>(VQManagedObjectModel::passwordItems());
         if (!m_persistentContainer->loadPersistentStores()) {
-            std::fprintf(stderr, "Unresolved error %s, {path = \"%s\"}\n",
-                         qPrintable(m_persistentContainer->loadError()),
-                         qPrintable(m_persistentContainer->storeFilePath()));
+            const QString line = QStringLiteral("Unresolved error %1, {path = \"%2\"}")
+                                     .arg(m_persistentContainer->loadError(),
+                                          m_persistentContainer->storeFilePath());
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+            VQ_LOG(line);
+            // Whatever thread found it, the user hears of it on the GUI thread.
+            QMetaObject::invokeMethod(
+                this, [this, line] { passwordBookFailed(line); }, Qt::QueuedConnection);
         }
     }
     return *m_persistentContainer;
@@ -55,4 +186,21 @@ VQCoreDataStack& AppDelegate::dataStack()
         container.viewContext()->setAutomaticallyMergesChangesFromParent(true);
     }
     return *m_dataStack;
+}
+
+void AppDelegate::passwordBookFailed(const QString& message)
+{
+    if (m_passwordBookFailed)
+        return;
+    m_passwordBookFailed = true;
+    // Going on would lose every password saved from now on: the user is told, then the
+    // application ends in order (the quit steps run).
+    QMessageBox* box = openAlert(QMessageBox::Critical, "AppDelegate.PasswordBook.Failed", message);
+    connect(
+        box, &QMessageBox::finished, this,
+        [this] {
+            applicationWillTerminate();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 QString home()
 {
@@ -40,11 +42,13 @@ class RefusingCacher : public VQBookMarkCacher
 public:
     QStringList refused;
     QStringList started;
+    QList<Access> asked;
 
 protected:
-    bool startAccessingResolved(const QString& path) override
+    bool startAccessingResolved(const QString& path, Access access) override
     {
         started.append(path);
+        asked.append(access);
         return !refused.contains(path);
     }
 };
@@ -101,10 +105,73 @@ TEST(VQBookMarkCacher, AccessMatchesEveryGrantContainedInThePath)
     const QString arch = makeFolder(QStringLiteral("u/Arch"));
     VQUtil::set(QVariant(), QStringLiteral("VQBookMarks"));
     RefusingCacher prefix;
-    prefix.store({url(arch)});
-    EXPECT_TRUE(prefix.startAccessing(url(archives + QStringLiteral("/x.zip"))))
-        << "a substring matches";
-    EXPECT_EQ(prefix.started, QStringList{arch});
+    prefix.store({url(archives), url(arch)});
+    prefix.started.clear();
+    EXPECT_FALSE(prefix.startAccessing(url(arch + QStringLiteral("ives2/x.zip"))))
+        << "a name that merely begins alike";
+    EXPECT_TRUE(prefix.started.isEmpty());
+    EXPECT_EQ(prefix.currentBookMarks().keys(), (QStringList{arch, archives}))
+        << "granting u/Arch keeps the grant of u/Archives";
+}
+
+struct CoverCase
+{
+    const char* grant;
+    const char* path;
+    bool covered;
+};
+
+inline void PrintTo(const CoverCase& c, std::ostream* os)
+{
+    *os << c.grant << " for " << c.path;
+}
+
+class GrantCovers : public testing::TestWithParam<CoverCase>
+{ };
+
+TEST_P(GrantCovers, ByWholePathComponents)
+{
+    const CoverCase& c = GetParam();
+    EXPECT_EQ(VQBookMarkCacher::covers(QString::fromUtf8(c.grant), QString::fromUtf8(c.path)),
+              c.covered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrantCovers,
+                         testing::Values(CoverCase{"/home/bob", "/home/bob", true},
+                                         CoverCase{"/home/bob", "/home/bob/x.zip", true},
+                                         CoverCase{"/home/bob", "/home/bob/a/b/c", true},
+                                         CoverCase{"/home/bob/", "/home/bob/x.zip", true},
+                                         CoverCase{"/home/bob", "/home/bobby", false},
+                                         CoverCase{"/home/bob", "/home/bobby/x.zip", false},
+                                         CoverCase{"/home/bob", "/x/home/bob/y", false},
+                                         CoverCase{"/home/bob", "/home", false},
+                                         CoverCase{"/home/bob", "/", false},
+                                         CoverCase{"/", "/home/bob", true},
+                                         CoverCase{"", "/home/bob", false}));
+
+TEST(VQBookMarkCacher, AFolderTheProgramMayUseIsAccessibleWithoutAGrant)
+{
+    const QString free = makeFolder(QStringLiteral("free"));
+    const QString granted = makeFolder(QStringLiteral("granted"));
+    ASSERT_TRUE(VQTest::writeFile(home() + QStringLiteral("/a-file"), "x"));
+    VQUtil::set(QVariant(), QStringLiteral("VQBookMarks"));
+    VQBookMarkCacher cacher;
+    cacher.store({url(granted)});
+    using A = VQBookMarkCacher::Access;
+    EXPECT_TRUE(cacher.isAccessible(url(free), A::write)) << "no grant needed";
+    EXPECT_FALSE(cacher.startAccessing(url(free))) << "but none is there";
+    EXPECT_TRUE(cacher.isAccessible(url(granted + QStringLiteral("/sub/..")), A::write));
+    EXPECT_FALSE(cacher.isAccessible(url(home() + QStringLiteral("/a-file/out")), A::write))
+        << "under a regular file";
+    EXPECT_FALSE(cacher.isAccessible(url(home() + QStringLiteral("/missing")), A::read));
+
+    // The caller's purpose reaches the check, for the grant and for the place itself.
+    RefusingCacher refusing;
+    refusing.refused = {free};
+    EXPECT_FALSE(refusing.isAccessible(url(free), A::write));
+    EXPECT_TRUE(refusing.isAccessible(url(granted), A::write));
+    EXPECT_EQ(refusing.started, (QStringList{free, granted, granted}));
+    EXPECT_EQ(refusing.asked, (QList<A>{A::write, A::write, A::write}));
 }
 
 TEST(VQBookMarkCacher, StoringAFolderAboveRemovesOnlyTheFirstGrantBelowIt)

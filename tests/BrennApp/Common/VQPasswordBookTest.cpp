@@ -1,5 +1,6 @@
 #include "BrennApp/Common/VQCoreDataStack.h"
 #include "BrennApp/Common/VQManagedObjectContext.h"
+#include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQPersistentContainer.h"
 #include "support/VQTestSupport.h"
@@ -260,6 +261,26 @@ TEST(VQPasswordManager, NotesComeInTheOrderTheyWereMade)
     EXPECT_EQ(Book().manager->retrievePasswordNotes(), (QStringList{"zeta", "alpha", "mid"}));
     EXPECT_NE(book.stack->fetchPasswordNote(QStringLiteral("alpha")), nullptr);
     EXPECT_EQ(book.stack->fetchPasswordNote(QStringLiteral("Alpha")), nullptr);
+}
+
+TEST(VQPasswordManager, AWorkingPasswordIsKeptForItsArchiveAndBecomesOneNote)
+{
+    Book book;
+    int announced = 0;
+    QObject context;
+    VQNotificationCenter::defaultCenter().observe(
+        QString::fromLatin1(VQPasswordManager::savedNewPasswordToNoteNotification), &context,
+        [&](const QVariantMap&) { ++announced; });
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/x/a.zip"));
+    EXPECT_FALSE(book.manager->rememberWorkingPassword(url, "a.zip", 10, QString()));
+    EXPECT_TRUE(book.manager->rememberWorkingPassword(url, "a.zip", 10, "pw"));
+    // A second window, or the same archive again: the record is updated, no second note.
+    EXPECT_FALSE(book.manager->rememberWorkingPassword(url, "a.zip", 10, "pw"));
+    EXPECT_FALSE(book.manager->rememberWorkingPassword(url, "b.zip", 20, "pw"));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(Book().manager->retrievePasswordNotes(), QStringList{"pw"});
+    EXPECT_EQ(book.manager->retrievePasswordMatching("a.zip", 10), QString("pw"));
+    EXPECT_EQ(book.manager->retrievePasswordMatching("b.zip", 20), QString("pw"));
 }
 
 TEST(VQPasswordManager, WithoutAStackNothingIsFoundOrStored)

@@ -332,6 +332,8 @@ void KitButtonsTest::kitDrawnButtonsKeepOneLook()
     QVERIFY(QTest::qWaitForWindowActive(&host.window));
     auto* button = qobject_cast<QPushButton*>(host.child);
     QVERIFY(button);
+    // The keyboard focus draws a ring (shown with the main window's keyboard tests).
+    button->clearFocus();
     const QImage normal = grab(*button);
     sendEnter(button);
     QCOMPARE(grab(*button), normal);

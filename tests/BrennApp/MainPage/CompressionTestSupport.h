@@ -1,10 +1,8 @@
 // Helpers of the compression tests: a secret store that answers from memory (at once or
-// when the test says so), a poster that records the archive notifications, a main view
-// controller on a fresh window, and readers that check a written zip with our own
-// extraction and with 7-Zip.
+// when the test says so), the sheets of a main view controller, and readers that check a
+// written zip with our own extraction and with 7-Zip.
 #pragma once
 
-#include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/VQSecretStore.h"
 #include "BrennApp/MainPage/ConfirmCompressionViewController.h"
 #include "BrennApp/MainPage/VQViewController.h"
@@ -42,15 +40,6 @@ public:
 private:
     void later(std::function<void()> answer);
     QList<std::function<void()>> m_pending;
-};
-
-class RecordingArchiveNotifications : public NotificationsManager
-{
-public:
-    QStringList succeeded;
-    QStringList failed;
-    void showArchiveSuccessNotification(const QString& path) override { succeeded.append(path); }
-    void showArchiveFailedNotification(const QString& path) override { failed.append(path); }
 };
 
 namespace CompressionTest {

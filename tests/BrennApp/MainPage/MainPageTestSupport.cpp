@@ -2,7 +2,12 @@
 
 #include "support/VQTestSupport.h"
 
+#include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/HUDNSView.h"
+#include "BrennApp/MainPage/VQOperationQueueManager.h"
+#include "BrennApp/Shell/AppDelegate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +51,47 @@ void RecordingAnalytics::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_events.clear();
+}
+
+void RecordingNotifications::clear()
+{
+    succeeded.clear();
+    failed.clear();
+    archived.clear();
+    archiveFailed.clear();
+}
+
+MainPageFixture::MainPageFixture() = default;
+
+MainPageFixture::~MainPageFixture()
+{
+    // The stand-ins go with the fixture: nothing may reach them afterwards.
+    VQFileChooser::setShared(nullptr);
+    VQFileRevealer::setShared(nullptr);
+    VQTrash::setShared(nullptr);
+    VQAnalytics::setClient(nullptr);
+    NotificationsManager::setShared(nullptr);
+}
+
+void MainPageFixture::setUpFixture()
+{
+    m_delegate = std::make_unique<AppDelegate>();
+    installLocalizer();
+    VQFileChooser::setShared(&m_chooser);
+    VQFileRevealer::setShared(&m_revealer);
+    VQTrash::setShared(&m_trash);
+    VQAnalytics::setClient(&m_analytics);
+    NotificationsManager::setShared(&m_notifications);
+}
+
+void MainPageFixture::resetFixture()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_chooser = FakeFileChooser();
+    m_revealer.reveals.clear();
+    m_trash = FakeTrash();
+    m_analytics.clear();
+    m_notifications.clear();
 }
 
 void HoldingViewController::unpackerDidExtracted(VQLAWrapper* wrapper, qint32 extracted, qint32)
@@ -155,6 +201,25 @@ QStringList alertTexts(QWidget* window)
 void settle(int ms)
 {
     QTest::qWait(ms);
+}
+
+void waitForTasks(VQViewController& controller)
+{
+    VQTest::waitUntil(
+        [&] { return controller.operationQueueManager()->actionQueue()->operationCount() == 0; });
+    settle(50);
+}
+
+void forgetSettings(std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        VQUtil::set(QVariant(), QString::fromLatin1(key));
+}
+
+void forgetGrants()
+{
+    for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
+        VQBookMarkCacher::shared().removeBookMark(granted);
 }
 
 } // namespace MainPageTest

@@ -1,6 +1,7 @@
-// Stand-ins for the desktop in the main window's tests (a chooser that answers by itself,
-// a revealer, a Trash, an analytics client and a notification poster that record what
-// they were asked) and archives made with the real tools.
+// What the main window's tests stand on: stand-ins for the desktop (a chooser that answers
+// by itself, a revealer, a Trash, an analytics client and a notification poster that record
+// what they were asked), the fixture that installs them, and archives made with the real
+// tools.
 #pragma once
 
 #include "BrennApp/Common/NotificationsManager.h"
@@ -12,14 +13,18 @@
 #include "BrennApp/MainPage/VQViewController.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QSemaphore>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <memory>
-
 #include <atomic>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+
+class AppDelegate;
 
 class FakeFileChooser : public VQFileChooser
 {
@@ -74,8 +79,13 @@ class RecordingNotifications : public NotificationsManager
 public:
     QStringList succeeded;
     QStringList failed;
+    QStringList archived;
+    QStringList archiveFailed;
     void showExtractSuccessNotification(const QString& path) override { succeeded.append(path); }
     void showExtractFailedNotification(const QString& path) override { failed.append(path); }
+    void showArchiveSuccessNotification(const QString& path) override { archived.append(path); }
+    void showArchiveFailedNotification(const QString& path) override { archiveFailed.append(path); }
+    void clear();
 };
 
 /// A main view controller whose engine callback can hold an extraction after its first
@@ -104,6 +114,33 @@ private:
     QList<VQLAWrapper*> m_seen;
 };
 
+/// The base of a main-window test class: the application delegate (it opens the password
+/// book), the interface texts, every stand-in above installed in place of the real one, and
+/// a fresh folder per test function. Call setUpFixture() from initTestCase() and
+/// resetFixture() from init(); a test that wants a real service installs it afterwards.
+class MainPageFixture : public QObject
+{
+    Q_OBJECT
+public:
+    MainPageFixture();
+    ~MainPageFixture() override;
+
+protected:
+    void setUpFixture();
+    /// A new folder, stand-ins that remember nothing, the chooser answering a cancel.
+    void resetFixture();
+    /// A path in this test function's folder.
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    FakeFileChooser m_chooser;
+    FakeRevealer m_revealer;
+    FakeTrash m_trash;
+    RecordingAnalytics m_analytics;
+    RecordingNotifications m_notifications;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
 namespace MainPageTest {
 
 /// Writes files (relative path -> bytes) under root.
@@ -130,6 +167,12 @@ QStringList alertTexts(QWidget* window);
 
 /// Processes events for a moment so that queued steps run.
 void settle(int ms = 50);
+/// Waits until the controller's queue holds no task, then lets queued steps run.
+void waitForTasks(VQViewController& controller);
+/// Removes these settings, so that the next test sees their defaults.
+void forgetSettings(std::initializer_list<const char*> keys);
+/// Withdraws every folder grant.
+void forgetGrants();
 
 /// The test's main view controller, made and shown on first use and kept in slot.
 template<class Controller>

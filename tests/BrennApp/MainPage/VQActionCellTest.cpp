@@ -220,9 +220,11 @@ private slots:
             list.tableView()->visualRect(list.model()->index(0, VQFileListModel::ActionsColumn));
         QTest::qWait(100);
         const QImage first = list.tableView()->viewport()->grab(cellRect).toImage();
-        QTest::qWait(400);
-        const QImage later = list.tableView()->viewport()->grab(cellRect).toImage();
-        QVERIFY(first != later);
+        // The style's busy pattern repeats, so a single later picture can match the first
+        // by chance on a slow machine: some picture within a few seconds must differ.
+        QVERIFY(VQTest::waitUntil(
+            [&] { return list.tableView()->viewport()->grab(cellRect).toImage() != first; },
+            5000));
     }
 
     void theTableTurnsAMouseClickIntoTheCellsAction()

@@ -12,7 +12,6 @@
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "Shared/VQUserDefaults.h"
 #include "support/VQTestSupport.h"
@@ -66,25 +65,18 @@ void stop(QProcess& process)
 
 } // namespace
 
-class VQCompressionKeyringTest : public QObject
+class VQCompressionKeyringTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    RecordingArchiveNotifications m_notifications;
     QTemporaryDir m_busDir;
     QProcess m_bus;
     QProcess m_keyring;
     QString m_busAddress;
     bool m_keyringTried = false;
     bool m_keyringUp = false;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<VQViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     VQViewController& controller() { return shownController(m_controller); }
 
@@ -173,11 +165,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        NotificationsManager::setShared(&m_notifications);
+        setUpFixture();
         VQSecretStore::setShared(nullptr); // the real keyring store
         // The desktop's own wallet is preferred on some desktops; here the Secret Service.
         qunsetenv("XDG_CURRENT_DESKTOP");
@@ -213,22 +201,17 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        resetFixture();
         VQBookMarkCacher::shared().store({QUrl::fromLocalFile(m_dir->path())});
         VQUtil::set(true, QStringLiteral("EnablePassword"));
     }
 
     void cleanup()
     {
-        if (m_controller) {
-            VQTest::waitUntil([&] {
-                return m_controller->operationQueueManager()->actionQueue()->operationCount() == 0;
-            });
-            settle(50);
-        }
+        if (m_controller)
+            waitForTasks(*m_controller);
         m_controller.reset();
-        for (const char* key : {"EnablePassword", "CompressionPassword"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
+        forgetSettings({"EnablePassword", "CompressionPassword"});
     }
 
     // Runs first, before any keyring is started on the bus.

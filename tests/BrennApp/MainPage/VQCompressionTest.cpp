@@ -8,12 +8,12 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQBookMarkCacher.h"
 #include "BrennApp/Common/VQDefaultCompressionPassword.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/VQRoundTexuredButton.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "Shared/VQUserDefaults.h"
 #include "support/VQTestSupport.h"
@@ -37,24 +37,26 @@ QString bullets(int count)
 {
     return kBullet.repeated(count);
 }
+
+// The downloads monitor as the compression driver sees it: holds and the outputs.
+class RecordingMonitorControl : public VQDownloadMonitorControl
+{
+public:
+    int holdsBegun = 0;
+    QList<QStringList> holdsEnded;
+    void beginHold() override { ++holdsBegun; }
+    void endHold(const QStringList& outputPaths) override { holdsEnded.append(outputPaths); }
+};
 } // namespace
 
-class VQCompressionTest : public QObject
+class VQCompressionTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    FakeTrash m_trash;
     FakeSecretStore m_secrets;
-    RecordingAnalytics m_analytics;
-    RecordingArchiveNotifications m_notifications;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingMonitorControl m_monitor;
     std::unique_ptr<VQViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     VQViewController& controller() { return shownController(m_controller); }
 
@@ -107,47 +109,31 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        VQTrash::setShared(&m_trash);
+        setUpFixture();
         VQSecretStore::setShared(&m_secrets);
-        VQAnalytics::setClient(&m_analytics);
-        NotificationsManager::setShared(&m_notifications);
+        VQDownloadMonitorControl::setShared(&m_monitor);
         for (const char* tool : {"7zz", "bsdtar"})
             QVERIFY2(VQTest::toolAvailable(QString::fromLatin1(tool)), tool);
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        resetFixture();
         // The folder is granted: Compress goes on without asking for it.
         VQBookMarkCacher::shared().store({QUrl::fromLocalFile(m_dir->path())});
-        m_chooser = FakeFileChooser();
-        m_revealer.reveals.clear();
-        m_trash.trashed.clear();
         m_secrets.reset();
-        m_analytics.clear();
-        m_notifications.succeeded.clear();
-        m_notifications.failed.clear();
+        m_monitor = RecordingMonitorControl();
     }
 
     void cleanup()
     {
-        if (m_controller) {
-            VQTest::waitUntil([&] {
-                return m_controller->operationQueueManager()->actionQueue()->operationCount() == 0;
-            });
-            settle(50);
-        }
+        if (m_controller)
+            waitForTasks(*m_controller);
         m_controller.reset();
-        for (const char* key : {"MaximumTasks", "CompressionLevel", "SplitToVolumes",
-                                "EachVolumeSize", "OpenTargetCompressFolder", "EnablePassword",
-                                "FilesCompressFolder", "CompressionPassword"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        forgetSettings({"MaximumTasks", "CompressionLevel", "SplitToVolumes", "EachVolumeSize",
+                        "OpenTargetCompressFolder", "EnablePassword", "FilesCompressFolder",
+                        "CompressionPassword"});
+        forgetGrants();
     }
 
     void theSheetNamesTheArchiveAfterItsItems_data()
@@ -197,7 +183,7 @@ private slots:
         QCOMPARE(entriesOf(path("Backup.zip")), entries);
         QCOMPARE(VQUtil::integerForKey(VQSettingsKeys::CompressionLevel), qint64(9));
         QCOMPARE(m_revealer.reveals, QList<QList<QUrl>>{{QUrl::fromLocalFile(path("Backup.zip"))}});
-        QCOMPARE(m_notifications.succeeded, QStringList{path("Backup.zip")});
+        QCOMPARE(m_notifications.archived, QStringList{path("Backup.zip")});
         QVERIFY(sheets(controller()).isEmpty());
     }
 
@@ -306,6 +292,12 @@ private slots:
         QCOMPARE(sevenZipTest(zip, nullptr), 0);
         QVERIFY(engineExtracts(zip, QString(), path("out")));
         QCOMPARE(VQTest::readFile(path("out/data.bin")), data);
+        // The downloads monitor was held while the set was written and learnt every file.
+        QStringList outputs{zip};
+        for (const QFileInfo& part : parts)
+            outputs.append(part.filePath());
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{outputs});
     }
 
     void emptyFoldersAloneMakeNoArchive_data()
@@ -526,26 +518,45 @@ private slots:
         sheet->reject();
     }
 
-    void anUngrantedFolderIsAskedForOnCompress()
+    void onlyAFolderThatCannotBeWrittenIsAskedForOnCompress()
     {
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        // A folder the program may write into needs no grant.
+        forgetGrants();
+        const QString first = compressWithSheet(list({"a.txt"}));
+        QVERIFY(waitForArchiveRow(controller(), first));
+        QVERIFY(m_chooser.requests.isEmpty());
+
+        // One under a regular file is asked for again when Compress is pressed.
+        writeTree(m_dir->path(), {{"plain", "a file"}});
         QDir().mkpath(path("Other"));
         controller().compressFiles(list({"a.txt"}));
         ConfirmCompressionViewController* sheet = openSheet(controller());
         QVERIFY(sheet);
-
-        // Cancelling the chooser keeps the sheet open.
-        sheet->compressBtn()->click();
+        QComboBox* menu = sheet->saveLocationPopupBtn();
+        m_chooser.answer = {QUrl::fromLocalFile(path("plain/sub"))};
+        menu->setCurrentIndex(ConfirmCompressionViewController::selectFolderIndex);
+        emit menu->activated(ConfirmCompressionViewController::selectFolderIndex);
         QVERIFY(VQTest::waitUntil([&] { return m_chooser.requests.size() == 1; }));
-        QCOMPARE(m_chooser.requests.first().options.prompt, localized("CompressSettings.Save"));
-        QCOMPARE(m_chooser.requests.first().options.directoryURL,
-                 QUrl::fromLocalFile(m_dir->path()));
-        QVERIFY(m_chooser.requests.first().options.canChooseDirectories);
-        QVERIFY(m_chooser.requests.first().options.canCreateDirectories);
+        QVERIFY(VQTest::waitUntil([&] { return sheet->saveFolder() == path("plain/sub"); }));
+
+        // Cancelling the chooser, or choosing such a folder again, keeps the sheet open.
+        m_chooser.answer = {};
+        sheet->compressBtn()->click();
+        QVERIFY(VQTest::waitUntil([&] { return m_chooser.requests.size() == 2; }));
+        QCOMPARE(m_chooser.requests.last().options.prompt, localized("CompressSettings.Save"));
+        QCOMPARE(m_chooser.requests.last().options.directoryURL,
+                 QUrl::fromLocalFile(path("plain/sub")));
+        QVERIFY(m_chooser.requests.last().options.canChooseDirectories);
+        QVERIFY(m_chooser.requests.last().options.canCreateDirectories);
         settle(20);
         QVERIFY(sheet->isVisible());
-        QCOMPARE(controller().files().size(), 1);
+        m_chooser.answer = {QUrl::fromLocalFile(path("plain/sub"))};
+        sheet->compressBtn()->click();
+        const QString message =
+            localized("HUD.message.DestinationNotWritable").arg(path("plain/sub"));
+        QVERIFY(VQTest::waitUntil([&] { return hudTexts(sheet).contains(message); }));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(controller().files().size(), 2);
 
         // The archive keeps its name in the folder chosen.
         m_chooser.answer = {QUrl::fromLocalFile(path("Other"))};
@@ -584,7 +595,6 @@ private slots:
 
     void aWriterFailureRemovesThePlaceholder()
     {
-        QSignalSpy later(&controller(), &VQViewController::laterStepRequested);
         const QList<VQFile> rows = list({"a.txt", "blocker"});
         // The archive would go below a regular file.
         const QString impossible = path("blocker/x.zip");
@@ -595,32 +605,33 @@ private slots:
         QCOMPARE(placeholderRow(controller(), impossible), -1);
         QCOMPARE(controller().files().size(), 2);
         QCOMPARE(m_analytics.events(), QStringList{"Archive_Failed"});
-        QCOMPARE(m_notifications.failed, QStringList{impossible});
+        QCOMPARE(m_notifications.archiveFailed, QStringList{impossible});
         QVERIFY(m_revealer.reveals.isEmpty());
-        // The downloads monitor rested while the archive was written.
-        QStringList steps;
-        for (const QList<QVariant>& call : later)
-            steps.append(call.at(0).toString());
-        QCOMPARE(steps, QStringList({"pauseDownloadMonitor", "startDownloadMonitor"}));
+        // The downloads monitor was held while the archive was written, and let go after.
+        QCOMPARE(m_monitor.holdsBegun, 1);
+        QCOMPARE(m_monitor.holdsEnded, QList<QStringList>{{impossible}});
     }
 
     void runningTasksKeepTheirFiles_data()
     {
         QTest::addColumn<S>("status");
         QTest::addColumn<bool>("placeholder");
-        QTest::addColumn<bool>("trashed");
-        QTest::newRow("archive being written, waiting") << S::pending << true << false;
-        QTest::newRow("archive being written") << S::compressing << true << false;
-        QTest::newRow("extraction waiting") << S::pending << false << false;
-        QTest::newRow("extraction reading") << S::extractionParsing << false << false;
-        QTest::newRow("extraction writing") << S::extracting << false << false;
-        QTest::newRow("written archive") << S::compressingDone << false << true;
+        // The refusal's message; none: the file goes to the Trash.
+        QTest::addColumn<QString>("refusal");
+        const QString compressing = "HUD.message.CompressingCanNotRemove";
+        const QString extracting = "HUD.message.ExtractingCanNotTrash";
+        QTest::newRow("archive being written, waiting") << S::pending << true << compressing;
+        QTest::newRow("archive being written") << S::compressing << true << compressing;
+        QTest::newRow("extraction waiting") << S::pending << false << extracting;
+        QTest::newRow("extraction reading") << S::extractionParsing << false << extracting;
+        QTest::newRow("extraction writing") << S::extracting << false << extracting;
+        QTest::newRow("written archive") << S::compressingDone << false << QString();
     }
     void runningTasksKeepTheirFiles()
     {
         QFETCH(S, status);
         QFETCH(bool, placeholder);
-        QFETCH(bool, trashed);
+        QFETCH(QString, refusal);
         writeTree(m_dir->path(), {{"input.txt", "first input"}});
         VQFile row = rowFor(path("input.txt"), status);
         if (placeholder)
@@ -629,12 +640,12 @@ private slots:
         list->setFiles({row});
         list->setClickedRow(0);
         list->clickDeleteOriginalFile();
+        const bool trashed = refusal.isEmpty();
         QCOMPARE(m_trash.trashed, trashed ? QStringList{path("input.txt")} : QStringList());
         QCOMPARE(list->files().size(), trashed ? 0 : 1);
         if (!trashed) {
-            QVERIFY(VQTest::waitUntil([&] {
-                return hudTexts(list).contains(localized("HUD.message.CompressingCanNotRemove"));
-            }));
+            QVERIFY(VQTest::waitUntil([&] { return !hudTexts(list).isEmpty(); }));
+            QCOMPARE(hudTexts(list), QStringList{localized(refusal)});
         }
     }
 };

@@ -13,12 +13,12 @@
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/MainPage/IsURLInside.h"
 #include "BrennApp/MainPage/VQActionCellItemDelegate.h"
+#include "BrennApp/MainPage/VQAsyncExtractionOperation.h"
 #include "BrennApp/MainPage/VQFileListModel.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQFileTableView.h"
 #include "BrennApp/MainPage/VQFooterViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -33,20 +33,12 @@
 using namespace MainPageTest;
 using S = VQFileActionStatus;
 
-class VQExtractionTest : public QObject
+class VQExtractionTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    RecordingAnalytics m_analytics;
-    RecordingNotifications m_notifications;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HoldingViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     HoldingViewController& controller() { return shownController(m_controller); }
 
@@ -74,24 +66,14 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        VQAnalytics::setClient(&m_analytics);
-        NotificationsManager::setShared(&m_notifications);
+        setUpFixture();
         QVERIFY(VQTest::toolAvailable(QStringLiteral("zip")));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_chooser = FakeFileChooser();
+        resetFixture();
         m_chooser.confirmProposedFolder = true;
-        m_revealer.reveals.clear();
-        m_analytics.clear();
-        m_notifications.succeeded.clear();
-        m_notifications.failed.clear();
         VQUtil::set(false, QStringLiteral("autoExitOnTaskCompletion"));
     }
 
@@ -106,11 +88,9 @@ private slots:
             settle(100);
         }
         m_controller.reset();
-        for (const char* key : {"MaximumTasks", "FilesExtractFolder", "kRememberUnarchivePassword",
-                                "IgnoreAllHiddenFile", "IgnoreTempFile"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
-        for (const QString& granted : VQBookMarkCacher::shared().currentBookMarks().keys())
-            VQBookMarkCacher::shared().removeBookMark(granted);
+        forgetSettings({"MaximumTasks", "FilesExtractFolder", "kRememberUnarchivePassword",
+                        "IgnoreAllHiddenFile", "IgnoreTempFile"});
+        forgetGrants();
     }
 
     void droppedArchivesExtractWithTheFooterIntoTheirFolder()
@@ -135,12 +115,9 @@ private slots:
 
         controller().fileListViewController()->tableView()->selectAll();
         controller().footerViewController()->actionExtract();
-        // No folder was granted yet: one sheet for the batch, proposing the archives' folder.
-        QCOMPARE(m_chooser.requests.size(), 1);
-        const VQFileChooserOptions options = m_chooser.requests.first().options;
-        QCOMPARE(options.directoryURL, QUrl::fromLocalFile(path("A")));
-        QVERIFY(options.canChooseDirectories && !options.canChooseFiles);
-        QCOMPARE(options.prompt, localized("OpenPanel.ExtractHere"));
+        // A folder the program may write into: no folder sheet, granted or not.
+        QVERIFY(VQBookMarkCacher::shared().currentBookMarks().isEmpty());
+        QCOMPARE(m_chooser.requests.size(), 0);
 
         QVERIFY(waitForStatus(a, S::extractingDone));
         QVERIFY(waitForStatus(b, S::extractingDone));
@@ -150,7 +127,6 @@ private slots:
         QCOMPARE(VQTest::readFile(path("A/a/sub/two.txt")), QByteArray("22"));
         QCOMPARE(VQTest::readFile(path("A/b.txt")), QByteArray("bee"));
         QCOMPARE(visibleEntries(path("A")), QStringList({"a", "a.zip", "b.txt", "b.zip"}));
-        QVERIFY(VQBookMarkCacher::shared().currentBookMarks().contains(path("A")));
         QCOMPARE(m_analytics.events(), QStringList({"Extract_Success", "Extract_Success"}));
         QCOMPARE(m_notifications.succeeded.size(), 2);
         // Each result is shown after its (clean) scan, and the last one of the batch once
@@ -158,13 +134,64 @@ private slots:
         QVERIFY(VQTest::waitUntil([&] { return m_revealer.reveals.size() >= 3; }));
         QVERIFY(m_revealer.reveals.contains({QUrl::fromLocalFile(path("A/a"))}));
         QVERIFY(m_revealer.reveals.contains({QUrl::fromLocalFile(path("A/b.txt"))}));
+    }
 
-        // The folder is granted now: the next extraction asks nothing.
-        writeTree(path("A"), {{"a/one.txt", "changed"}});
+    void aDestinationThatCannotBeWrittenIsAskedForAndSaysSo_data()
+    {
+        // The folder picked in the sheet; empty: the one proposed.
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<bool>("extracts");
+        QTest::newRow("the proposed folder again") << "" << false;
+        QTest::newRow("another folder") << "B" << true;
+    }
+    void aDestinationThatCannotBeWrittenIsAskedForAndSaysSo()
+    {
+        QFETCH(QString, picked);
+        QFETCH(bool, extracts);
+        const QString a = makeFolderArchive(path("A"), "a", {{"one.txt", "1"}});
+        // Where a folder is expected there is a regular file.
+        writeTree(m_dir->path(), {{"plain", "a file"}});
+        const QString unusable = path("plain/out");
+        VQUtil::set(unusable, QStringLiteral("FilesExtractFolder"));
+        if (!picked.isEmpty()) {
+            QDir().mkpath(path(picked));
+            m_chooser.confirmProposedFolder = false;
+            m_chooser.answer = {QUrl::fromLocalFile(path(picked))};
+        }
         controller().addFilesToList({QUrl::fromLocalFile(a)});
         extract({a});
-        QVERIFY(waitForStatus(a, S::extractingDone));
         QCOMPARE(m_chooser.requests.size(), 1);
+        const VQFileChooserOptions options = m_chooser.requests.first().options;
+        QCOMPARE(options.directoryURL, QUrl::fromLocalFile(unusable));
+        QVERIFY(options.canChooseDirectories && !options.canChooseFiles);
+        QCOMPARE(options.prompt, localized("OpenPanel.ExtractHere"));
+        if (extracts) {
+            QVERIFY(waitForStatus(a, S::extractingDone));
+            QCOMPARE(VQTest::readFile(path(picked + "/a/one.txt")), QByteArray("1"));
+            QVERIFY(VQBookMarkCacher::shared().currentBookMarks().contains(path(picked)));
+            return;
+        }
+        const QString message = localized("HUD.message.DestinationNotWritable").arg(unusable);
+        QVERIFY(VQTest::waitUntil([&] { return hudTexts(&controller()).contains(message); }));
+        QCOMPARE(statusOf(controller(), a), S::readyToPreview);
+        QCOMPARE(controller().operationQueueManager()->actionQueue()->operationCount(), 0);
+        QVERIFY(alertTexts(&controller()).isEmpty());
+    }
+
+    void aRunThatFailsInAFolderThatCannotBeWrittenSaysSo()
+    {
+        QVERIFY(VQTest::writeFile(path("A/x.zip"), "x"));
+        writeTree(m_dir->path(), {{"plain", "a file"}});
+        controller().addFilesToList({QUrl::fromLocalFile(path("A/x.zip"))});
+        auto wrapper = std::make_shared<VQLAWrapper>();
+        controller().handleExtractionCompletion(false, false, QString(), 0, wrapper.get(),
+                                                path("plain/out"));
+        QCOMPARE(controller().files().first().actionStatus, S::error);
+        const QString message =
+            localized("HUD.message.DestinationNotWritable").arg(path("plain/out"));
+        QVERIFY(VQTest::waitUntil([&] { return hudTexts(&controller()).contains(message); }));
+        QVERIFY2(alertTexts(&controller()).isEmpty(), "not the damaged-archive alert");
+        QCOMPARE(m_analytics.events(), QStringList({"Extract_Failed"}));
     }
 
     void aDestinationClashKeepsWhatWasThere()
@@ -211,7 +238,6 @@ private slots:
         QFETCH(QStringList, archives);
         QFETCH(QString, fixedFolder);
         QFETCH(QString, expected);
-        m_chooser.confirmProposedFolder = false; // cancel: only the proposal is looked at
         QList<QUrl> urls;
         for (const QString& archive : archives) {
             QVERIFY(VQTest::writeFile(path(archive), "not read"));
@@ -223,14 +249,18 @@ private slots:
         }
         controller().addFilesToList(urls);
         controller().extractTargetFiles(controller().files());
-        QCOMPARE(m_chooser.requests.size(), 1);
-        QCOMPARE(m_chooser.requests.first().options.directoryURL,
-                 QUrl::fromLocalFile(path(expected)));
-        settle();
-        // Cancelled: the rows stay as they were.
-        for (const VQFile& row : controller().files())
-            QVERIFY(row.actionStatus == S::readyToPreview || row.actionStatus == S::new_);
-        QCOMPARE(controller().operationQueueManager()->actionQueue()->operationCount(), 0);
+        // One destination for every task of the batch (the tasks end at once: their
+        // archives are not archives).
+        const QList<VQAsyncOperationPtr> tasks =
+            controller().operationQueueManager()->actionQueue()->operations();
+        QCOMPARE(tasks.size(), archives.filter(".zip").size());
+        for (const VQAsyncOperationPtr& task : tasks) {
+            auto extraction = std::dynamic_pointer_cast<VQAsyncExtractionOperation>(task);
+            QVERIFY(extraction);
+            QCOMPARE(extraction->desDir(), path(expected));
+            extraction->cancel();
+        }
+        QVERIFY(m_chooser.requests.isEmpty());
     }
 
     void insideTest_data()
@@ -565,7 +595,7 @@ private slots:
         controller().fileListViewController()->removeFiles({controller().files().first()});
         QVERIFY(waitForStatus(a, S::extractingDone));
         QVERIFY(waitForStatus(b, S::extractingDone));
-        QCOMPARE(m_chooser.requests.size(), 1); // one batch, one destination
+        QVERIFY(m_chooser.requests.isEmpty()); // a folder the program may use
         QVERIFY(!VQUtil::applicationOpenFromFileUrls().has_value());
     }
 

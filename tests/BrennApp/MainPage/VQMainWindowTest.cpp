@@ -6,6 +6,7 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQErrorAlert.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
+#include "BrennApp/Common/VQServerData.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/AddFileButton.h"
@@ -53,16 +54,11 @@ public slots:
 };
 } // namespace
 
-class VQMainWindowTest : public QObject
+class VQMainWindowTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    FakeFileChooser m_chooser;
-    FakeTrash m_trash;
-    FakeRevealer m_revealer;
-    RecordingAnalytics m_analytics;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MainWindowController> m_window;
 
     QString file(const QString& name, const QByteArray& bytes = "data")
@@ -103,29 +99,14 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQTrash::setShared(&m_trash);
-        VQFileRevealer::setShared(&m_revealer);
-        VQAnalytics::setClient(&m_analytics);
-    }
+    void initTestCase() { setUpFixture(); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_chooser = FakeFileChooser();
-        m_trash = FakeTrash();
-        m_revealer.reveals.clear();
-        m_analytics.clear();
-    }
+    void init() { resetFixture(); }
 
     void cleanup()
     {
         m_window.reset();
-        for (const char* key : {"AddFileBehavior", "alreadyInstalliPhone"})
-            VQUtil::set(QVariant(), QString::fromLatin1(key));
+        forgetSettings({"AddFileBehavior", "alreadyInstalliPhone"});
     }
 
     void toolbarButtonsAreSizedToTheirTitles()
@@ -406,6 +387,7 @@ private slots:
         QTest::addColumn<bool>("reviewMode");
         QTest::newRow("older than ours") << "0.9" << true;
         QTest::newRow("ours") << "1.0.0" << false;
+        QTest::newRow("ours, shorter") << "1.0" << false;
         QTest::newRow("newer by number, not text") << "1.10.0" << false;
         QTest::newRow("newer") << "2.0" << false;
     }
@@ -434,6 +416,33 @@ private slots:
         for (const char* key :
              {"enablePasteMonitor", "rating_interval", "web_ad_list", "isInReviewMode"})
             VQUtil::set(QVariant(), QString::fromLatin1(key));
+    }
+
+    void aFieldTheConfigurationLacksIsWrittenWithItsBuiltInValue()
+    {
+        auto forget = [] {
+            forgetSettings({"rating_interval", "web_ad_list", "enableZipFreePromote",
+                            "flagAfterFreePromote", "bundleUrl", "disableAutologinReminder",
+                            "isInReviewMode"});
+        };
+        forget();
+        main();
+        // Neither "version" nor anything else: the built-in "1.0" is our 1.0.0.
+        VQNotificationCenter::defaultCenter().post(VQViewController::serverConfigLoadedNotification,
+                                                   {{"enable_zip_free_promote", true}});
+        QVERIFY(VQTest::waitUntil(
+            [] { return VQUtil::standardDefaults().value("isInReviewMode").isValid(); }));
+        const VQUserDefaults& settings = VQUtil::standardDefaults();
+        QCOMPARE(settings.value("isInReviewMode"), QVariant(false));
+        QCOMPARE(settings.value("enableZipFreePromote"), QVariant(true));
+        QCOMPARE(settings.value("rating_interval").toLongLong(), 3);
+        QCOMPARE(settings.value("flagAfterFreePromote").toLongLong(), 0);
+        QCOMPARE(settings.value("disableAutologinReminder"), QVariant(true));
+        QCOMPARE(settings.value("bundleUrl").toString(), VQServerData::defaultBundleURL());
+        QCOMPARE(VQUtil::webAdList(),
+                 std::optional<QStringList>(QStringList{VQServerData::defaultRecommendationURL()}));
+        QVERIFY(VQUtil::boolForKey("enableSecureExtract", false));
+        forget();
     }
 
     void namesFromDiskAreShownAsText()
@@ -502,8 +511,11 @@ private slots:
         file("Project/readme.txt");
         const QString setup = file("Setup files.zip", VQTest::randomBytes(230'000));
         VQFile extracting = rowFor(music, S::extracting);
-        extracting.progress = 0.42;
-        extracting.secondaryProgressText = QStringLiteral("112 of 268 items");
+        extracting.progress = 0.196;
+        extracting.secondaryProgressText =
+            localized("VQViewController.extracting.extractedOfKnownTotalNum")
+                .replace("%CUR%", "7848")
+                .replace("%TOT%", "40001");
         VQFile done = rowFor(images, S::extractingDone);
         done.resultPath = m_dir->filePath("Holiday photos");
         VQFile placeholder = rowFor(project, S::compressing);
@@ -513,7 +525,8 @@ private slots:
         list().setFiles({done, rowFor(backup, S::readyToPreview), extracting,
                          rowFor(setup, S::pending), rowFor(broken, S::error),
                          rowFor(manual, S::new_), placeholder});
-        select({2});
+        // Selected rows show their status icons in the selected text colour.
+        select({0, 1, 2});
         settle(100);
         const QImage picture = window().grab().toImage();
         QVERIFY(!picture.isNull());

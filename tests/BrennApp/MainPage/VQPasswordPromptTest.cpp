@@ -16,7 +16,6 @@
 #include "BrennApp/MainPage/RequestExtractionPassword.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -60,20 +59,12 @@ enum class Ending { typedRight, typedRightWithReturn, typedWrong, cancelButton, 
 
 Q_DECLARE_METATYPE(Ending)
 
-class VQPasswordPromptTest : public QObject
+class VQPasswordPromptTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeFileChooser m_chooser;
-    FakeRevealer m_revealer;
-    RecordingAnalytics m_analytics;
-    RecordingNotifications m_notifications;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CountingViewController> m_controller;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
     VQViewController& controller() { return shownController(m_controller); }
 
@@ -197,23 +188,15 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileChooser::setShared(&m_chooser);
-        VQFileRevealer::setShared(&m_revealer);
-        VQAnalytics::setClient(&m_analytics);
-        NotificationsManager::setShared(&m_notifications);
+        setUpFixture();
         QVERIFY(VQTest::toolAvailable("zip"));
         QVERIFY(VQTest::toolAvailable("7zz"));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_chooser = FakeFileChooser();
+        resetFixture();
         m_chooser.confirmProposedFolder = true;
-        m_revealer.reveals.clear();
-        m_analytics.clear();
         clearPasswordBook();
         g_passwordAnswers = 0;
         VQUtil::set(false, "autoExitOnTaskCompletion");

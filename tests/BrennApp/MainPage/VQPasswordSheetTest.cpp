@@ -12,7 +12,6 @@
 #include "BrennApp/MainPage/PasswordInputViewController.h"
 #include "BrennApp/MainPage/RequestExtractionPassword.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -28,13 +27,11 @@
 
 using namespace MainPageTest;
 
-class VQPasswordSheetTest : public QObject
+class VQPasswordSheetTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    QTemporaryDir m_dir;
     VQFile m_row;
 
     static void setNotes(const QStringList& notes)
@@ -59,9 +56,9 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        const QString archive = m_dir.filePath("<b>Fotos</b> & <i>more.zip");
+        setUpFixture();
+        resetFixture();
+        const QString archive = path("<b>Fotos</b> & <i>more.zip");
         QVERIFY(VQTest::writeFile(archive, "z"));
         m_row = rowFor(archive, VQFileActionStatus::pending);
     }
@@ -97,6 +94,33 @@ private slots:
         QVERIFY(!withoutNotes.isTry());
         QCOMPARE(confirmTitle(withoutNotes), extract);
         QVERIFY(withoutNotes.notesButton()->isHidden());
+    }
+
+    void theHintFitsAndOffersSavedPasswordsOnlyWhenThereAreSome_data()
+    {
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("no saved passwords")
+            << QStringList() << "PasswordInputViewController.passwordComboBox.placeholderNoNotes";
+        QTest::newRow("saved passwords")
+            << QStringList{"alpha"}
+            << "PasswordInputViewController.passwordComboBox.placeholderString";
+    }
+    void theHintFitsAndOffersSavedPasswordsOnlyWhenThereAreSome()
+    {
+        QFETCH(QStringList, notes);
+        QFETCH(QString, hint);
+        setNotes(notes);
+        PasswordInputViewController sheet(m_row);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QLineEdit* box = sheet.passwordComboBox();
+        QCOMPARE(box->placeholderText(), localized(hint));
+        // The room for text: the field less what its size hint adds to 17 "x".
+        const QFontMetrics metrics(box->font());
+        const int frame = box->sizeHint().width() - 17 * metrics.horizontalAdvance('x');
+        QVERIFY2(box->width() - frame >= metrics.horizontalAdvance(box->placeholderText()),
+                 qPrintable(box->placeholderText()));
     }
 
     void typingIsMaskedAndKeptAsTyped()

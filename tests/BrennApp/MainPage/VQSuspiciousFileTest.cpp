@@ -10,7 +10,6 @@
 #include "BrennApp/MainPage/FindSuspiciousFiles.h"
 #include "BrennApp/MainPage/SecureExtractViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
-#include "BrennApp/Shell/AppDelegate.h"
 
 #include "support/VQTestSupport.h"
 
@@ -34,16 +33,11 @@ using Tree = QMap<QString, QByteArray>;
 
 } // namespace
 
-class VQSuspiciousFileTest : public QObject
+class VQSuspiciousFileTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppDelegate> m_delegate;
-    FakeRevealer m_revealer;
-    FakeFileChooser m_chooser;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
     QString result() const { return m_dir->filePath("result"); }
     QString outside() const { return m_dir->filePath("outside"); }
 
@@ -90,23 +84,19 @@ private:
 private slots:
     void initTestCase()
     {
-        m_delegate = std::make_unique<AppDelegate>();
-        installLocalizer();
-        VQFileRevealer::setShared(&m_revealer);
-        VQFileChooser::setShared(&m_chooser);
+        setUpFixture();
         qRegisterMetaType<Report>();
         QVERIFY(VQTest::toolAvailable("zip"));
     }
 
     void init()
     {
+        resetFixture();
         // Beside the private home, so that the Trash in its data folder takes our files.
         m_dir = std::make_unique<QTemporaryDir>(QDir::homePath() + "/work-XXXXXX");
         QVERIFY(m_dir->isValid());
-        m_revealer.reveals.clear();
-        m_chooser = FakeFileChooser();
         m_chooser.confirmProposedFolder = true;
-        VQTrash::setShared(nullptr);
+        VQTrash::setShared(nullptr); // the desktop's Trash
         VQUtil::set(false, "autoExitOnTaskCompletion");
     }
 

@@ -1,0 +1,241 @@
+// The content of the archive preview window: the outline of one archive's entries (with
+// its search bar), and a pane that shows the selected entry. Entries are extracted into
+// the library's preview cache when first shown and shown from there afterwards; a
+// double click opens an entry with its application. Its implementation is split by
+// concern: ArchivePreviewViewController.cpp (set-up, listing, closing),
+// ArchivePreviewViewController_Entry.cpp (showing and opening entries) and
+// ArchivePreviewViewController_Password.cpp (the wrapper's password questions and the
+// password book).
+#pragma once
+
+#include "ArchivePreviewFile.h"
+#include "FileFilterOptions.h"
+
+#include "VQArchiveKit/VQLAArchiveFileItem.h"
+#include "VQArchiveKit/VQLAPreviewWrapper.h"
+#include "VQArchiveKit/VQLAPreviewWrapperDelegate.h"
+#include "VQArchiveKit/VQQuestionScope.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QVariantList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class ArchiveEntryFilterModel;
+class ArchiveEntryModel;
+class ArchiveOutlineView;
+class ProgressCircleView;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTreeView;
+class UnarchiveProgressViewController;
+class VQLABaseWrapper;
+class VQPasswordAlert;
+class VQPendingQuestion;
+class VQQuickLookView;
+
+enum class VQPasswordAlertPurpose : int;
+
+class ArchivePreviewViewController : public QWidget, public VQLAPreviewWrapperDelegate
+{
+    Q_OBJECT
+public:
+    /// Shown over the pane for audio and video entries, when the promotions provide one:
+    /// a new view for the file (the pane takes it), or none.
+    using VideoPromoteViewFactory = std::function<QWidget*(const QUrl& mediaFileURL)>;
+    static void setVideoPromoteViewFactory(VideoPromoteViewFactory factory);
+    static const VideoPromoteViewFactory& videoPromoteViewFactory();
+    /// Object name of the promotion views the pane holds.
+    static constexpr const char* videoPromoteViewName = "VideoPromoteView";
+
+    explicit ArchivePreviewViewController(QWidget* parent = nullptr);
+    ~ArchivePreviewViewController() override;
+
+    // Outlets.
+    QFrame* searchView() const { return m_searchView; }
+    QLineEdit* searchField() const { return m_searchField; }
+    QSplitter* spliteView() const { return m_spliteView; }
+    QTreeView* archiveContentListView() const;
+    QWidget* previewContainerView() const { return m_previewContainerView; }
+    QLabel* previewLabel() const { return m_previewLabel; }
+    ProgressCircleView* progressCircle() const { return m_progressCircle; }
+    VQQuickLookView* preview() const { return m_preview; }
+    ArchiveEntryModel* entryModel() const { return m_entryModel; }
+    ArchiveEntryFilterModel* filterModel() const { return m_filterModel; }
+    /// The spinner over the outline while the archive is listed.
+    ProgressCircleView* listingSpinner() const { return m_listingSpinner; }
+
+    const VQLAPreviewWrapperPtr& previewWrapper() const { return m_previewWrapper; }
+    std::optional<ArchivePreviewFile> previewFile() const { return m_previewFile; }
+    void setPreviewFile(const std::optional<ArchivePreviewFile>& file);
+    /// Lists previewFile() and fills the outline; once per window.
+    void loadArchivePreview();
+    const QList<VQLAArchiveFileItemPtr>& rootItems() const { return m_rootItems; }
+    bool isListing() const { return m_listing; }
+
+    // The toolbar's toggles and the type filter.
+    bool isSearchSelected() const { return m_isSearchSelected; }
+    void setIsSearchSelected(bool selected) { m_isSearchSelected = selected; }
+    bool isFilterSelected() const { return m_isFilterSelected; }
+    void setIsFilterSelected(bool selected) { m_isFilterSelected = selected; }
+    FilterStateList filterOptions() const { return m_filterOptions; }
+    /// Takes the popover's states and filters the outline anew.
+    void setFilterOptions(const FilterStateList& options);
+    /// Narrows the outline again by the type filter and the search field's text.
+    void reloadOutline();
+    void searchFieldDidStartSearching();
+    void searchFieldDidEndSearching();
+    /// Opens every folder that shows rows.
+    void expandAllFolders();
+
+    // Showing entries.
+    QUrl previewFileUrl() const { return m_previewFileUrl; }
+    /// The entry of a row of the outline (an index of filterModel()); none for no entry.
+    VQLAArchiveFileItemPtr itemForIndex(const QModelIndex& index) const;
+    /// Shows the entry at that row, extracting it first when this window has not.
+    void previewSelectedItem(const QModelIndex& index);
+    /// The outline's double action: opens the entry with its application.
+    void doubleClick(const QModelIndex& index);
+    /// Whether this window extracted the entry and its copy is in the cache; with
+    /// requireContent a file must not be empty.
+    bool isCachedInThisWindow(const VQLAArchiveFileItem& item, bool requireContent) const;
+    /// Extracts entries into the preview cache with the progress sheet. completion gets
+    /// the cache folder, only after a successful extraction; failures are shown here.
+    void extractEntriesForPreview(const QString& archivePath,
+                                  const QList<VQLAArchiveFileItemPtr>& items,
+                                  std::function<void()> onStart,
+                                  std::function<void(double)> onProgress,
+                                  std::function<void()> cancel,
+                                  std::function<void(const QString& folder, bool ok)> completion);
+    UnarchiveProgressViewController* makeProgressController(std::function<void()> cancelHandler);
+    void showLoadError(VQLABaseWrapper* wrapper);
+
+    // The window's extraction commands; another part of the application carries them out.
+    void extractAllAction();
+    void extractSelectedEntriesAction();
+    /// The entries of the selected rows, in the outline's order.
+    QList<VQLAArchiveFileItemPtr> selectedItems() const;
+
+    // The preview wrapper's questions, on its engine thread.
+    QString loadPreviewNeedPassword(VQLAPreviewWrapper* wrapper) override;
+    void passwordErrorOnPreviewExtraction(const QString& path) override;
+    /// Asks for the archive's password while the calling thread (never the GUI thread)
+    /// waits: the saved password when it has not failed in this window, else the password
+    /// alert. Every ending of the alert answers; a cancel answers empty.
+    QString askPasswordBlocking(const ArchivePreviewFile& file, VQLABaseWrapper* wrapper,
+                                VQPasswordAlertPurpose purpose);
+    /// Whether the password was found wrong for this archive in this window.
+    bool passwordFailedHere(const QString& password) const;
+
+    /// Stops what runs, answers waiting questions, and deletes the cached copies of the
+    /// root entries once the runs have ended. The window's closing calls it.
+    void cleanUpTempFiles();
+    /// Whether a listing or an extraction of this window is still running.
+    bool hasRunsInFlight() const { return m_runsInFlight > 0; }
+
+signals:
+    /// A step that another part of the application carries out was asked for.
+    void laterStepRequested(const QString& step, const QVariantList& arguments);
+    /// The pane was asked for the media promotion over a media file.
+    void videoPromoteViewRequested(const QUrl& mediaFileURL);
+    /// The listing ended (with its root items on success).
+    void archiveListed(bool ok);
+    /// The pane now shows url.
+    void previewFileShown(const QUrl& url);
+    /// Every run of the window has ended after its closing, and the cache was cleaned.
+    void cleanedUp();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct AlertAnswer
+    {
+        QString password;
+        bool confirmed = false;
+    };
+    using EntryExtractionEnded =
+        std::function<void(const QString& folder, bool success, bool stopped)>;
+    /// extractEntriesForPreview(), telling every ending (not only success) to ended.
+    void runEntryExtraction(const QString& archivePath, const QList<VQLAArchiveFileItemPtr>& items,
+                            std::function<void()> onStart, std::function<void(double)> onProgress,
+                            std::function<void()> cancel, EntryExtractionEnded ended);
+    void setupUI();
+    void setupOutlineView();
+    void setupPreviewView();
+    void showPreviewFile();
+    void showVideoPromoteView(const QUrl& url);
+    void removeVideoPromoteViews();
+    void placeListingSpinner();
+    void applyFilters(bool openAll);
+    void outlineSelectionChanged();
+    void handleSelectionChange();
+    /// Extracts one entry for viewing (and opening, when open), stopping the one before.
+    void extractForViewing(const VQLAArchiveFileItemPtr& item, bool open);
+    void openCachedEntry(const QString& path);
+    void updatePasswordBook();
+    static void handlePasswordAlertResponse(int response, AlertAnswer* answer,
+                                            VQPasswordAlert* alert, VQPendingQuestion& question);
+    void runStarted();
+    void runEnded();
+    void deleteRootCaches();
+
+    QFrame* m_searchView = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QSplitter* m_spliteView = nullptr;
+    ArchiveOutlineView* m_archiveContentListView = nullptr;
+    QWidget* m_previewContainerView = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    ProgressCircleView* m_progressCircle = nullptr;
+    ProgressCircleView* m_listingSpinner = nullptr;
+    VQQuickLookView* m_preview = nullptr;
+    ArchiveEntryModel* m_entryModel = nullptr;
+    ArchiveEntryFilterModel* m_filterModel = nullptr;
+
+    VQLAPreviewWrapperPtr m_previewWrapper;
+    std::optional<ArchivePreviewFile> m_previewFile;
+    QList<VQLAArchiveFileItemPtr> m_rootItems;
+    QUrl m_previewFileUrl;
+    bool m_isFilterSelected = false;
+    bool m_isSearchSelected = false;
+    FilterStateList m_filterOptions;
+    bool m_listing = false;
+    bool m_selectionChangePending = false;
+    bool m_listed = false;
+
+    // The entry being extracted for viewing: one at a time; an older one's completion is
+    // known by its number and ignored.
+    quint64 m_viewingRun = 0;
+    VQLAArchiveFileItemPtr m_viewingItem;
+    bool m_openWhenExtracted = false;
+    /// Cache paths of the entries this window extracted, whole.
+    QSet<QString> m_cachedEntries;
+
+    // The run's password facts, written on the engine thread and read by the GUI thread
+    // once the run's completion arrives.
+    mutable QMutex m_passwordMutex;
+    bool m_isPreviewNeedPassword = false;
+    bool m_isPreviewPasswordError = false;
+    std::optional<QString> m_passwordReadFromPreviewLoad;
+    /// The question of the current run was cancelled: its wrong-password report is none.
+    bool m_passwordQuestionCancelled = false;
+    /// The last password handed to the wrapper, whoever gave it.
+    std::optional<QString> m_lastPasswordGiven;
+    /// Passwords found wrong for this archive in this window.
+    QSet<QString> m_failedPasswords;
+    /// Wrong-password reports that were shown, counted.
+    std::atomic<int> m_wrongPasswordReports{0};
+
+    const VQQuestionScopePtr m_questions;
+    int m_runsInFlight = 0;
+    bool m_closing = false;
+};

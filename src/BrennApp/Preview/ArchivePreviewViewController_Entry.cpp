@@ -1,0 +1,289 @@
+// Showing the selected entry in the pane and opening entries by double click: entries are
+// extracted into the preview cache once per window (one at a time; a new selection stops
+// the one before) and shown from there; the progress sheet and the pane's progress circle
+// follow the extraction.
+#include "ArchivePreviewViewController.h"
+
+#include "ArchiveEntryModel.h"
+#include "ArchiveOutlineView.h"
+#include "ProgressCircleView.h"
+#include "UnarchiveProgressViewController.h"
+
+#include "BrennApp/Common/VQAnalytics.h"
+#include "BrennApp/Common/VQErrorAlert.h"
+#include "BrennApp/Common/VQSafeOpen.h"
+#include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Kit/VQQuickLookView.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTreeView>
+
+void ArchivePreviewViewController::showPreviewFile()
+{
+    if (!m_preview)
+        return;
+    m_preview->setPreviewItemURL(m_previewFileUrl);
+    m_previewLabel->hide();
+    m_progressCircle->hide();
+    if (!m_previewFileUrl.isEmpty() &&
+        VQUtil::url(m_previewFileUrl, VQUtil::kUTTypeAudiovisualContent))
+        showVideoPromoteView(m_previewFileUrl);
+    else
+        removeVideoPromoteViews();
+    if (!m_previewFileUrl.isEmpty())
+        emit previewFileShown(m_previewFileUrl);
+}
+
+void ArchivePreviewViewController::showVideoPromoteView(const QUrl& url)
+{
+    removeVideoPromoteViews();
+    emit videoPromoteViewRequested(url);
+    const VideoPromoteViewFactory& factory = videoPromoteViewFactory();
+    QWidget* view = factory ? factory(url) : nullptr;
+    if (!view)
+        return;
+    view->setObjectName(QString::fromLatin1(videoPromoteViewName));
+    view->setParent(m_previewContainerView);
+    static_cast<QGridLayout*>(m_previewContainerView->layout())->addWidget(view, 0, 0);
+    view->raise();
+    view->show();
+    // Counted only when a view is really there to be seen.
+    VQAnalytics::trackEvent(QStringLiteral("VideoPromoteView_ShownFromExtracter"));
+}
+
+void ArchivePreviewViewController::removeVideoPromoteViews()
+{
+    const QString name = QString::fromLatin1(videoPromoteViewName);
+    for (QWidget* view :
+         m_previewContainerView->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        view->deleteLater();
+}
+
+bool ArchivePreviewViewController::isCachedInThisWindow(const VQLAArchiveFileItem& item,
+                                                        bool requireContent) const
+{
+    if (!m_previewFile)
+        return false;
+    const QString path = VQLAPreviewWrapper::itemPath(m_previewFile->path(), item);
+    // Only what this window extracted counts: a file of the same name may be half
+    // written by another run, or left by one that ended with its window.
+    if (path.isEmpty() || !m_cachedEntries.contains(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    return !requireContent || info.isDir() || info.size() > 0;
+}
+
+void ArchivePreviewViewController::outlineSelectionChanged()
+{
+    // A click changes the selection and the current row: both are handled at once, later.
+    if (m_selectionChangePending)
+        return;
+    m_selectionChangePending = true;
+    QMetaObject::invokeMethod(this, &ArchivePreviewViewController::handleSelectionChange,
+                              Qt::QueuedConnection);
+}
+
+void ArchivePreviewViewController::handleSelectionChange()
+{
+    m_selectionChangePending = false;
+    QItemSelectionModel* selection = m_archiveContentListView->selectionModel();
+    QModelIndex row = selection->currentIndex();
+    if (!row.isValid() || !selection->isSelected(row)) {
+        const QModelIndexList rows = selection->selectedRows();
+        row = rows.isEmpty() ? QModelIndex() : rows.last();
+    }
+    if (row.isValid())
+        previewSelectedItem(row);
+}
+
+void ArchivePreviewViewController::previewSelectedItem(const QModelIndex& index)
+{
+    if (m_rootItems.isEmpty() || !m_previewFile || m_closing)
+        return;
+    const VQLAArchiveFileItemPtr item = itemForIndex(index);
+    if (!item)
+        return;
+    if (m_viewingItem && m_viewingItem != item) {
+        // A new selection: the entry on its way is not wanted any more.
+        m_previewWrapper->stopExtractSelectedEntries();
+        m_viewingItem.reset();
+        ++m_viewingRun;
+    }
+    if (isCachedInThisWindow(*item, true)) {
+        m_previewFileUrl =
+            QUrl::fromLocalFile(VQLAPreviewWrapper::itemPath(m_previewFile->path(), *item));
+        showPreviewFile();
+        return;
+    }
+    if (ArchiveEntryModel::isDirectoryItem(*item) || m_viewingItem == item)
+        return;
+    extractForViewing(item, false);
+}
+
+void ArchivePreviewViewController::doubleClick(const QModelIndex& index)
+{
+    if (m_rootItems.isEmpty() || !m_previewFile || m_closing)
+        return;
+    const VQLAArchiveFileItemPtr item = itemForIndex(index);
+    if (!item || ArchiveEntryModel::isDirectoryItem(*item))
+        return;
+    if (isCachedInThisWindow(*item, false)) {
+        openCachedEntry(VQLAPreviewWrapper::itemPath(m_previewFile->path(), *item));
+        return;
+    }
+    if (m_viewingItem == item) {
+        // The click before the double click already asked for it.
+        m_openWhenExtracted = true;
+        return;
+    }
+    if (m_viewingItem) {
+        m_previewWrapper->stopExtractSelectedEntries();
+        m_viewingItem.reset();
+        ++m_viewingRun;
+    }
+    extractForViewing(item, true);
+}
+
+void ArchivePreviewViewController::openCachedEntry(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (VQSafeOpen::openWithDefaultApplication(url))
+        return;
+    // A file that would run as a program is only shown.
+    m_previewFileUrl = url;
+    showPreviewFile();
+}
+
+void ArchivePreviewViewController::extractForViewing(const VQLAArchiveFileItemPtr& item, bool open)
+{
+    {
+        QMutexLocker lock(&m_passwordMutex);
+        m_isPreviewNeedPassword = false;
+        m_isPreviewPasswordError = false;
+        m_passwordReadFromPreviewLoad.reset();
+        m_passwordQuestionCancelled = false;
+    }
+    const quint64 run = ++m_viewingRun;
+    m_viewingItem = item;
+    m_openWhenExtracted = open;
+    // Opening by double click keeps no password-book record; a selection does.
+    const bool bookkeeping = !open;
+    QPointer<ArchivePreviewViewController> self(this);
+    runEntryExtraction(
+        m_previewFile->path(), {item},
+        [self] {
+            self->m_progressCircle->setValue(0);
+            self->m_progressCircle->show();
+            self->m_progressCircle->raise();
+        },
+        [self, run](double fraction) {
+            if (self->m_viewingRun == run)
+                self->m_progressCircle->setValue(fraction);
+        },
+        [self] {
+            if (self)
+                self->m_previewWrapper->stopExtractSelectedEntries();
+        },
+        [self, run, item, bookkeeping](const QString& folder, bool success, bool) {
+            if (self->m_viewingRun != run)
+                return; // a newer selection took over
+            self->m_viewingItem.reset();
+            const bool open = std::exchange(self->m_openWhenExtracted, false);
+            if (!success || folder.isEmpty())
+                return;
+            self->m_progressCircle->hide();
+            if (bookkeeping)
+                self->updatePasswordBook();
+            const QString path = VQLAPreviewWrapper::itemPath(self->m_previewFile->path(), *item);
+            const QModelIndex current = self->m_archiveContentListView->currentIndex();
+            if (self->itemForIndex(current) == item) {
+                self->m_previewFileUrl = QUrl::fromLocalFile(path);
+                self->showPreviewFile();
+            }
+            if (open)
+                self->openCachedEntry(path);
+        });
+}
+
+UnarchiveProgressViewController*
+ArchivePreviewViewController::makeProgressController(std::function<void()> cancelHandler)
+{
+    auto* controller = new UnarchiveProgressViewController(this);
+    controller->setButtonActionHandler(std::move(cancelHandler));
+    return controller;
+}
+
+void ArchivePreviewViewController::extractEntriesForPreview(
+    const QString& archivePath, const QList<VQLAArchiveFileItemPtr>& items,
+    std::function<void()> onStart, std::function<void(double)> onProgress,
+    std::function<void()> cancel, std::function<void(const QString& folder, bool ok)> completion)
+{
+    runEntryExtraction(archivePath, items, std::move(onStart), std::move(onProgress),
+                       std::move(cancel), [completion](const QString& folder, bool success, bool) {
+                           if (success && !folder.isEmpty() && completion)
+                               completion(folder, true);
+                       });
+}
+
+void ArchivePreviewViewController::runEntryExtraction(const QString& archivePath,
+                                                      const QList<VQLAArchiveFileItemPtr>& items,
+                                                      std::function<void()> onStart,
+                                                      std::function<void(double)> onProgress,
+                                                      std::function<void()> cancel,
+                                                      EntryExtractionEnded ended)
+{
+    if (m_closing)
+        return;
+    QPointer<UnarchiveProgressViewController> sheet = makeProgressController(std::move(cancel));
+    if (onStart)
+        onStart();
+    const int wrongPasswordsBefore = m_wrongPasswordReports;
+    QPointer<ArchivePreviewViewController> self(this);
+    runStarted();
+    m_previewWrapper->extractSelectedEntries(
+        archivePath, items,
+        [self, sheet, onProgress](double fraction, VQLAPreviewWrapper*) {
+            if (!self || self->m_closing || !(fraction > 0))
+                return;
+            if (sheet && !sheet->isPresented())
+                sheet->presentAsSheet(self);
+            if (sheet)
+                sheet->updateProgress(fraction);
+            if (onProgress)
+                onProgress(fraction);
+        },
+        [self, sheet, items, archivePath, ended, wrongPasswordsBefore](const QString& folder,
+                                                                       bool success, bool stopped) {
+            if (sheet)
+                sheet->dismiss();
+            if (!self)
+                return;
+            if (success && !folder.isEmpty()) {
+                for (const VQLAArchiveFileItemPtr& item : items) {
+                    const QString path =
+                        item ? VQLAPreviewWrapper::itemPath(archivePath, *item) : QString();
+                    if (!path.isEmpty())
+                        self->m_cachedEntries.insert(path);
+                }
+            }
+            if (!self->m_closing) {
+                if (stopped) {
+                    // The stop is withdrawn once no other extraction of this window needs it.
+                    if (self->m_runsInFlight <= 1)
+                        self->m_previewWrapper->setIsStopExtract(false);
+                } else if (!success || folder.isEmpty()) {
+                    // A wrong password has its own alert; one message is enough.
+                    if (self->m_wrongPasswordReports == wrongPasswordsBefore && self->m_previewFile)
+                        showErrorAlert(VQError::extractError, self->window(),
+                                       self->m_previewFile->url());
+                }
+                if (ended)
+                    ended(folder, success && !folder.isEmpty(), stopped);
+            }
+            self->runEnded();
+        });
+}

@@ -1,0 +1,222 @@
+// The start-up sequence, one member per step, in the order they run. Nothing here waits
+// on the bus, the network or a disk on the GUI thread: bus questions are asynchronous and
+// folder work runs on the delegate's workers. Steps whose part of the application is not
+// built yet announce themselves through startupStepRequested().
+#include "AppDelegate.h"
+
+#include "MainMenuController.h"
+#include "VQApplicationInstance.h"
+#include "VQFreedesktopNotificationsManager.h"
+#include "VQLoginItem.h"
+
+#include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQAnalytics.h"
+#include "BrennApp/Common/VQAppLog.h"
+#include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
+#include "BrennApp/Common/VQNotificationCenter.h"
+#include "BrennApp/Common/VQPasswordManager.h"
+#include "BrennApp/Common/VQUtil.h"
+#include "Shared/VQSharedIdentifiers.h"
+#include "Shared/VQUserDefaults.h"
+#include "VQArchiveKit/VQLAPreviewWrapper.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLocale>
+#include <QUuid>
+
+void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& launchUrls)
+{
+    if (m_launching || m_finishedLaunching || m_terminated)
+        return;
+    m_launching = true;
+    registerFinderMessageType();
+    recordVersionAtFirstInstall();
+    startPasswordBook();
+    localizeMainMenu();
+    configureLoginItem();
+    startAnalytics();
+    fetchServerConfig();
+    installNotificationDelegate();
+    installStatusItem();
+    restoreBookmarksThenStartDownloadMonitor();
+    cleanTemporaryDirectory();
+    clearPendingFinderSelection(isDefaultLaunch(launchUrls));
+    applyHideDockIcon();
+    showWelcomeOnFirstRun();
+    runStartupUpdateCheck();
+    m_launching = false;
+    m_finishedLaunching = true;
+    emit startupFinished();
+
+    if (!launchUrls.isEmpty())
+        openURLs(launchUrls);
+    const QList<QList<QUrl>> pending = std::exchange(m_pendingOpens, {});
+    for (const QList<QUrl>& urls : pending)
+        openURLs(urls);
+}
+
+void AppDelegate::registerFinderMessageType()
+{
+    // The file manager's messages come with its companion; their decoder registers here.
+    emit startupStepRequested(QStringLiteral("registerFinderMessageType"));
+}
+
+void AppDelegate::recordVersionAtFirstInstall()
+{
+    const QVariant stored = VQUtil::standardDefaults().value(
+        QString::fromLatin1(VQSettingsKeys::versionAtFirstInstall));
+    if (stored.typeId() == QMetaType::QString)
+        return;
+    // Without a version nothing is stored, and the next start tries again.
+    if (const std::optional<QString> version = VQUtil::appVersion())
+        VQUtil::setVersionAtFirstInstall(version);
+}
+
+void AppDelegate::startPasswordBook()
+{
+    // Opening the store and the one-time import read the disk: a worker does it. A store
+    // that does not load comes back to the GUI thread (persistentContainer()).
+    m_workers.start([this] {
+        dataStack();
+        VQPasswordManager::shared().migratePasswordNote();
+    });
+}
+
+void AppDelegate::localizeMainMenu()
+{
+    const std::pair<QAction*, const char*> items[] = {
+        {m_about, "MainMenu.about"},
+        {m_preference, "MainMenu.preference"},
+        {m_hideApp, "MainMenu.hideApp"},
+        {m_quitApp, "MainMenu.quitApp"},
+        {m_minimize, "MainMenu.minimize"},
+        {m_zoom, "MainMenu.zoom"},
+        {m_bringAllToFront, "MainMenu.bringAllToFront"},
+    };
+    for (const auto& [item, key] : items) {
+        if (item)
+            item->setText(localized(key));
+    }
+}
+
+void AppDelegate::configureLoginItem()
+{
+    const bool enabled = VQUtil::boolForKey(VQSettingsKeys::EnableAutoLaunch);
+    if (enabled) {
+        setLoginItemEnabled(true);
+    } else {
+        const VQLoginItem::Result result = loginItem().setEnabled(false);
+        if (!result.ok)
+            VQ_LOG(QStringLiteral("The login item could not be switched off: ") + result.error);
+    }
+
+    // A helper still waiting from the login tells it we run; it is asked, not waited for.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question << QString::fromLatin1(VQShared::kHelperIdentifier);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(question, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<bool> reply = *call;
+        call->deleteLater();
+        if (reply.isValid() && reply.value())
+            VQNotificationCenter::postKillLaucher();
+    });
+}
+
+void AppDelegate::startAnalytics()
+{
+    const QString key = QString::fromLatin1(VQSettingsKeys::UUID);
+    if (VQUtil::standardDefaults().value(key).typeId() != QMetaType::QString)
+        VQUtil::set(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), key);
+    const QString uuid = VQUtil::standardDefaults().value(key).toString();
+    const QLocale::Language language = QLocale().language();
+    const QString country = language == QLocale::C || language == QLocale::AnyLanguage
+        ? QString()
+        : QLocale::languageToCode(language);
+    VQAnalytics::start(uuid, country);
+    VQAnalytics::trackEvent(QStringLiteral("App_Launch"));
+}
+
+void AppDelegate::fetchServerConfig()
+{
+    emit startupStepRequested(QStringLiteral("fetchServerConfig"));
+}
+
+void AppDelegate::installNotificationDelegate()
+{
+    if (!m_notifications) {
+        m_notifications = std::make_unique<VQFreedesktopNotificationsManager>();
+        connect(m_notifications.get(), &VQFreedesktopNotificationsManager::mainWindowRequested,
+                this, &AppDelegate::openMainWindow);
+    }
+    NotificationsManager::setShared(m_notifications.get());
+}
+
+void AppDelegate::installStatusItem()
+{
+    emit startupStepRequested(QStringLiteral("installStatusItem"));
+}
+
+void AppDelegate::restoreBookmarksThenStartDownloadMonitor()
+{
+    m_workers.start([this] {
+        VQBookMarkCacher::shared().loadBookMarks();
+        QMetaObject::invokeMethod(this, &AppDelegate::startDownloadMonitor, Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::startDownloadMonitor()
+{
+    VQDownloadMonitorControl::shared().startDownloadMonitor();
+}
+
+void AppDelegate::cleanTemporaryDirectory()
+{
+    // Only the one running instance may empty the folder that every instance would use.
+    if (!m_instance || !m_instance->holdsInstanceLock()) {
+        VQ_LOG(QStringLiteral("The temporary folder is kept: this process does not hold the "
+                              "instance lock"));
+        return;
+    }
+    m_workers.start([] {
+        VQLAPreviewWrapper::cleanTemporaryDirectoryCache();
+        VQ_LOG(QStringLiteral("Emptied the temporary folder"));
+    });
+}
+
+void AppDelegate::clearPendingFinderSelection(bool defaultLaunch)
+{
+    if (defaultLaunch)
+        return;
+    if (VQUserDefaults* suite = VQUserDefaults::sharedSuite())
+        suite->remove(QString::fromLatin1(VQShared::kRightMouseSelectedUrlsKey));
+}
+
+void AppDelegate::applyHideDockIcon()
+{
+    // The desktop's task bar entry goes with the status item, which decides about it.
+    if (VQUtil::boolForKey(VQSettingsKeys::enableHideDockerIcon))
+        emit startupStepRequested(QStringLiteral("applyHideDockIcon"));
+}
+
+void AppDelegate::showWelcomeOnFirstRun()
+{
+    if (VQUtil::boolForKey(VQSettingsKeys::alreadyShowTutorial))
+        return;
+    // Set only when a window was really shown, so a run without one asks again.
+    if (showWelcomeWindow())
+        VQUtil::set(true, QString::fromLatin1(VQSettingsKeys::alreadyShowTutorial.key));
+}
+
+void AppDelegate::runStartupUpdateCheck()
+{
+    emit startupStepRequested(QStringLiteral("checkForUpdate"));
+}

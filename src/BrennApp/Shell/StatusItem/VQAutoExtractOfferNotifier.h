@@ -1,0 +1,19 @@
+// Where the desktop has no tray, a new download is offered in a desktop notification
+// with an "Extract" action instead of the status popover. The application's notification
+// poster implements this; the status item's controller calls it on the GUI thread.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class VQAutoExtractOfferNotifier
+{
+public:
+    virtual ~VQAutoExtractOfferNotifier() = default;
+
+    /// Posts the offer of the archive at path and returns at once; extract runs on the
+    /// GUI thread when the user picks the action. False when no notification service is
+    /// there to show it.
+    virtual bool offerAutoExtract(const QString& path, std::function<void()> extract) = 0;
+};

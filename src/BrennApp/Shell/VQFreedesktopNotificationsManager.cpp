@@ -1,0 +1,303 @@
+#include "VQFreedesktopNotificationsManager.h"
+
+#include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQFileRevealer.h"
+#include "BrennApp/Common/VQUtil.h"
+#include "Shared/VQSharedIdentifiers.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// A service that does not answer in this time has lost the notification.
+constexpr int kCallTimeoutMs = 10000;
+
+using namespace VQNotificationIdentifiers;
+using Option = VQUserNotificationActionOption;
+
+QDBusMessage methodCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+} // namespace
+
+VQFreedesktopNotificationsManager::VQFreedesktopNotificationsManager(QObject* parent)
+    : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // Naming the service makes the bus deliver only what its current owner sends.
+    m_listening = bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                              SLOT(actionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(notificationClosed(uint, uint)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(activationToken(uint, QString)));
+}
+
+VQFreedesktopNotificationsManager::~VQFreedesktopNotificationsManager()
+{
+    if (NotificationsManager* current = &NotificationsManager::shared(); current == this)
+        NotificationsManager::setShared(nullptr);
+}
+
+const QList<VQUserNotificationCategory>&
+VQFreedesktopNotificationsManager::userNotificationCategories()
+{
+    static const QList<VQUserNotificationCategory> categories = [] {
+        const QStringList titles{localized("VQNotificationContent.action.close"),
+                                 localized("VQNotificationContent.action.viewResult")};
+        const QList<Option> options{Option::close, Option::bringToForground};
+        return QList<VQUserNotificationCategory>{
+            {QString::fromLatin1(kArchiveCategory),
+             QStringList{QString::fromLatin1(CloseIdentifier),
+                         QString::fromLatin1(ArchiveIdentifier)},
+             titles, options},
+            {QString::fromLatin1(kExtractCategory),
+             QStringList{QString::fromLatin1(CloseIdentifier),
+                         QString::fromLatin1(ExtractIdentifier)},
+             titles, options},
+        };
+    }();
+    return categories;
+}
+
+std::optional<VQUserNotificationCategory>
+VQFreedesktopNotificationsManager::category(const QString& identifier)
+{
+    for (const VQUserNotificationCategory& entry : userNotificationCategories()) {
+        if (entry.categoryIdentifier == identifier)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void VQFreedesktopNotificationsManager::showArchiveSuccessNotification(const QString& path)
+{
+    post(QString::fromLatin1(kArchiveCategory),
+         "VQNotificationContent.showArchiveSuccessNotification.title",
+         "VQNotificationContent.showArchiveSuccessNotification.body", path);
+}
+
+void VQFreedesktopNotificationsManager::showArchiveFailedNotification(const QString& path)
+{
+    post(QString::fromLatin1(kArchiveCategory),
+         "VQNotificationContent.showArchiveFailedNotification.title",
+         "VQNotificationContent.showArchiveFailedNotification.body", path);
+}
+
+void VQFreedesktopNotificationsManager::showExtractSuccessNotification(const QString& path)
+{
+    post(QString::fromLatin1(kExtractCategory),
+         "VQNotificationContent.showExtractSuccessNotification.title",
+         "VQNotificationContent.showExtractSuccessNotification.body", path);
+}
+
+void VQFreedesktopNotificationsManager::showExtractFailedNotification(const QString& path)
+{
+    post(QString::fromLatin1(kExtractCategory),
+         "VQNotificationContent.showExtractFailedNotification.title",
+         "VQNotificationContent.showExtractFailedNotification.body", path);
+}
+
+void VQFreedesktopNotificationsManager::post(const QString& category, const char* titleKey,
+                                             const char* bodyKey, const QString& path)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, category, titleKey, bodyKey, path] { post(category, titleKey, bodyKey, path); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!VQUtil::boolForKey(VQSettingsKeys::SendNotification))
+        return;
+    removeScheduledNotifications(category);
+    VQNotificationContent content;
+    content.title = localized(titleKey);
+    content.body = localized(bodyKey);
+    deliverNotification(category, content, path);
+}
+
+void VQFreedesktopNotificationsManager::removeScheduledNotifications(
+    const QString& categoryIdentifier)
+{
+    for (qsizetype i = m_scheduled.size() - 1; i >= 0; --i) {
+        if (m_scheduled.at(i).category == categoryIdentifier)
+            delete m_scheduled.takeAt(i).timer;
+    }
+}
+
+void VQFreedesktopNotificationsManager::deliverNotification(const QString& categoryIdentifier,
+                                                            const VQNotificationContent& content,
+                                                            const QString& path)
+{
+    const Outgoing outgoing{categoryIdentifier, content, path};
+    const qint64 wait =
+        content.fireDate ? QDateTime::currentDateTime().msecsTo(*content.fireDate) : 0;
+    if (wait <= 0) {
+        send(outgoing);
+        return;
+    }
+    // The service has no schedule of its own: the notification waits here for its date.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(int(qMin<qint64>(wait, std::numeric_limits<int>::max())));
+    connect(timer, &QTimer::timeout, this, [this, timer, outgoing] {
+        for (qsizetype i = 0; i < m_scheduled.size(); ++i) {
+            if (m_scheduled.at(i).timer == timer)
+                m_scheduled.removeAt(i);
+        }
+        timer->deleteLater();
+        send(outgoing);
+    });
+    m_scheduled.append({categoryIdentifier, timer});
+    timer->start();
+}
+
+void VQFreedesktopNotificationsManager::send(const Outgoing& outgoing)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    if (m_capabilities) {
+        notify(outgoing);
+        return;
+    }
+    // Buttons are offered only when the service shows them; it is asked once.
+    m_waitingForCapabilities.append(outgoing);
+    if (m_askingCapabilities)
+        return;
+    m_askingCapabilities = true;
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(methodCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<QStringList> reply = *call;
+                call->deleteLater();
+                m_askingCapabilities = false;
+                // Without an answer the next notification asks again.
+                if (reply.isValid())
+                    m_capabilities = reply.value();
+                const QList<Outgoing> waiting = std::exchange(m_waitingForCapabilities, {});
+                if (!reply.isValid())
+                    return;
+                for (const Outgoing& outgoing : waiting)
+                    notify(outgoing);
+            });
+}
+
+void VQFreedesktopNotificationsManager::notify(const Outgoing& outgoing)
+{
+    QStringList actions;
+    const std::optional<VQUserNotificationCategory> entry = category(outgoing.category);
+    if (entry && entry->actionTitles && !entry->actionTitles->isEmpty() &&
+        m_capabilities->contains(QStringLiteral("actions"))) {
+        // The service draws its own close button: a category's closing title is that
+        // button, the next one the action button, the rest further actions.
+        const QStringList& titles = *entry->actionTitles;
+        const QStringList identifiers = entry->actionIdentifiers.value_or(QStringList());
+        const qsizetype first = entry->hasOption(Option::close) ? 1 : 0;
+        for (qsizetype i = first; i < titles.size() && i < identifiers.size(); ++i)
+            actions << identifiers.at(i) << titles.at(i);
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"),
+                 QString::fromLatin1(VQShared::kMainAppIdentifier));
+    if (outgoing.content.soundName)
+        hints.insert(QStringLiteral("sound-name"), *outgoing.content.soundName);
+
+    QDBusMessage call = methodCall(QStringLiteral("Notify"));
+    call << VQUtil::appDisplayName().value_or(QStringLiteral("BrennApp")) << uint(0)
+         << QString::fromLatin1(VQShared::kMainAppIdentifier) << outgoing.content.title
+         << outgoing.content.body.value_or(QString()) << actions << hints << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
+    const QString category = outgoing.category;
+    const QString path = outgoing.path;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, category, path](QDBusPendingCallWatcher* answer) {
+                const QDBusPendingReply<uint> reply = *answer;
+                answer->deleteLater();
+                if (reply.isValid())
+                    remember(reply.value(), category, path);
+            });
+}
+
+void VQFreedesktopNotificationsManager::remember(uint id, const QString& category,
+                                                 const QString& path)
+{
+    m_posted.push_back({id, category, path});
+    while (m_posted.size() > size_t(kRememberedNotifications))
+        m_posted.pop_front();
+}
+
+const VQFreedesktopNotificationsManager::Posted*
+VQFreedesktopNotificationsManager::find(uint id) const
+{
+    for (auto it = m_posted.rbegin(); it != m_posted.rend(); ++it) {
+        if (it->id == id)
+            return &*it;
+    }
+    return nullptr;
+}
+
+void VQFreedesktopNotificationsManager::activationToken(uint id, const QString& token)
+{
+    if (find(id))
+        m_activationTokens.insert(id, token);
+}
+
+void VQFreedesktopNotificationsManager::actionInvoked(uint id, const QString& actionKey)
+{
+    const Posted* posted = find(id);
+    if (!posted)
+        return;
+    const QString path = posted->path;
+    const std::optional<VQUserNotificationCategory> entry = category(posted->category);
+    const QString token = m_activationTokens.take(id);
+    if (!entry)
+        return;
+    const QStringList identifiers = entry->actionIdentifiers.value_or(QStringList());
+    const qsizetype buttonIndex = entry->hasOption(Option::close) ? 1 : 0;
+    const QString button =
+        buttonIndex < identifiers.size() ? identifiers.at(buttonIndex) : QString();
+    QString chosen;
+    if (!button.isEmpty() && actionKey == button) {
+        chosen = button;
+        // The window is raised with the token the service handed over for this click.
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        emit mainWindowRequested();
+    } else if (identifiers.contains(actionKey)) {
+        chosen = actionKey;
+    }
+    // A click on the notification itself ("default") chooses nothing.
+    if (path.isEmpty())
+        return;
+    if (chosen == QLatin1String(ArchiveIdentifier) || chosen == QLatin1String(ExtractIdentifier))
+        VQFileRevealer::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(path)});
+}
+
+void VQFreedesktopNotificationsManager::notificationClosed(uint id, uint)
+{
+    m_activationTokens.remove(id);
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+        if (it->id == id) {
+            m_posted.erase(it);
+            return;
+        }
+    }
+}

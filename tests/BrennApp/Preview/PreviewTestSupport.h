@@ -1,0 +1,94 @@
+// Helpers of the preview window's tests: archives written by Python's zipfile and tarfile
+// (any names, folders the archive only implies, empty files, modes) or by 7-Zip (AES),
+// a listing awaited in place, the rows an outline shows, and recorders for what the
+// window hands to the desktop.
+#pragma once
+
+#include "BrennApp/Common/VQAnalytics.h"
+#include "BrennApp/Common/VQFileRevealer.h"
+
+#include "VQArchiveKit/VQLAArchiveFileItem.h"
+#include "VQArchiveKit/VQLAPreviewWrapper.h"
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class ArchivePreviewWindowController;
+class QWidget;
+
+namespace PreviewTest {
+
+struct Entry
+{
+    QString name;
+    QByteArray data;
+    bool folder = false;
+    /// Permission bits; 0 leaves the tool's default.
+    int mode = 0;
+};
+
+/// Writes a zip (stored) with exactly these entries, in this order.
+bool makeZip(const QString& archive, const QList<Entry>& entries);
+/// Writes a tar, compressed with "gz" or "" (none).
+bool makeTar(const QString& archive, const QList<Entry>& entries, const QString& compression);
+/// An AES-256 zip of the files (relative name -> content) under a password, by 7-Zip.
+bool makeAesZip(const QString& archive, const QList<Entry>& files, const QString& password);
+
+struct Listed
+{
+    QList<VQLAArchiveFileItemPtr> roots;
+    bool ok = false;
+    VQLABaseWrapper* wrapper = nullptr;
+};
+/// Lists the archive with the wrapper and waits for the completion.
+Listed list(const VQLAPreviewWrapperPtr& wrapper, const QString& archive);
+
+/// Every row the model shows, opened all the way down, as "a/b/c" paths of the names of
+/// column 0, in the model's order.
+QStringList visiblePaths(QAbstractItemModel& model);
+
+/// The texts of the message overlays on host.
+QStringList hudTexts(QWidget* host);
+/// The texts of the visible message boxes of a window.
+QStringList alertTexts(QWidget* window);
+
+/// The preview window of the archive, shown and listed.
+ArchivePreviewWindowController* openListedWindow(const QString& archive);
+
+class RecordingAnalytics : public VQAnalyticsClient
+{
+public:
+    void trackEvent(const QString& name, const QMap<QString, QString>&) override;
+    QStringList events() const;
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_events;
+};
+
+class RecordingRevealer : public VQFileRevealer
+{
+public:
+    QList<QUrl> revealed;
+    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override { revealed += urls; }
+};
+
+/// Takes the "file" URLs the desktop would be asked to open.
+class FileUrlHandler : public QObject
+{
+    Q_OBJECT
+public:
+    FileUrlHandler();
+    ~FileUrlHandler() override;
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+} // namespace PreviewTest
