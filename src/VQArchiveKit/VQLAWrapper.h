@@ -85,6 +85,9 @@ public:
     void archiveZipFile(const QStringList& files, const QString& desPath, const QString& desName,
                         const QString& pwd, qint32 level, bool useAES, qint64 volumeSize,
                         VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    /// The numbered volume (1 for ".z01") that archiveZipFile() writes beside desPath when
+    /// it splits the archive.
+    static QString zipVolumePath(const QString& desPath, int number);
 
     std::shared_ptr<VQLAWrapper> sharedWrapper();
 
