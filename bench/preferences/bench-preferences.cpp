@@ -8,6 +8,8 @@
 //   bench-preferences [--runs N]
 //
 // With DISPLAY set the window is shown on that display, otherwise offscreen.
+#include "BenchPreferencesSupport.h"
+
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -23,26 +26,12 @@
 
 namespace {
 
+using namespace BenchPreferences;
+
 constexpr int kDefaultRuns = 10;
 constexpr int kSwitchRounds = 4;
 constexpr double kFirstOpeningTargetMs = 150;
 constexpr double kFrameTargetMs = 16;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double worst(const QList<double>& values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // One run: prints "first <ms>", then "switch <ms>" and "frame <ms>" lines.
 int child(int argc, char** argv)
@@ -50,6 +39,8 @@ int child(int argc, char** argv)
     QApplication app(argc, argv);
     installLocalizer();
     localized("Error.OK");
+    EmptySecretStore secrets;
+    VQSecretStore::setShared(&secrets);
 
     QElapsedTimer timer;
     timer.start();
@@ -81,6 +72,7 @@ int child(int argc, char** argv)
         }
     }
     std::fflush(stdout);
+    VQSecretStore::setShared(nullptr);
     return 0;
 }
 

@@ -15,9 +15,6 @@
 #include <unistd.h>
 
 namespace {
-// Where Linux mounts external volumes.
-const char* const kVolumeRoots[] = {"/media", "/run/media", "/mnt"};
-
 QString pathOf(const QUrl& url)
 {
     return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
@@ -80,13 +77,9 @@ std::optional<QString> VQBookMarkCacher::resolveBookmark(const QByteArray& bookm
 
 bool VQBookMarkCacher::covers(const QString& grant, const QString& path)
 {
-    const QString folder = QDir::cleanPath(grant);
-    if (folder.isEmpty() || path.isEmpty())
+    if (grant.isEmpty() || path.isEmpty())
         return false;
-    if (path == folder)
-        return true;
-    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return path.startsWith(inside);
+    return isSameOrBelow(QDir::cleanPath(path), QDir::cleanPath(grant));
 }
 
 bool VQBookMarkCacher::startAccessingResolved(const QString& path, Access access)
@@ -145,14 +138,32 @@ void VQBookMarkCacher::loadBookMarks()
            QString::number(m_currentBookMarks.size()));
 }
 
+QStringList VQBookMarkCacher::volumeRoots()
+{
+    return {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+}
+
+bool VQBookMarkCacher::isSameOrBelow(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || !path.startsWith(folder))
+        return false;
+    if (path.size() == folder.size() || folder == QLatin1String("/"))
+        return true;
+    return path.at(folder.size()) == QLatin1Char('/');
+}
+
 QStringList VQBookMarkCacher::bookMarkedVolumes()
+{
+    return bookMarkedVolumes(volumeRoots());
+}
+
+QStringList VQBookMarkCacher::bookMarkedVolumes(const QStringList& roots)
 {
     QMutexLocker lock(&m_mutex);
     QStringList volumes;
     for (const QString& path : m_currentBookMarks.keys()) {
-        for (const char* root : kVolumeRoots) {
-            const QString rootPath = QLatin1String(root);
-            if (path == rootPath || path.startsWith(rootPath + QLatin1Char('/'))) {
+        for (const QString& root : roots) {
+            if (isSameOrBelow(path, keyFor(root))) {
                 volumes.append(path);
                 break;
             }

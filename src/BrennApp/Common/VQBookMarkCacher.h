@@ -31,8 +31,15 @@ public:
 
     /// Opens every stored grant; refused ones are dropped for this run only.
     void loadBookMarks();
+    /// Where Linux mounts external volumes ("/media", "/run/media", "/mnt").
+    static QStringList volumeRoots();
     /// Granted paths under the machine's mount roots (external volumes).
     QStringList bookMarkedVolumes();
+    /// Granted paths that are one of roots or lie below one, in the map's order.
+    QStringList bookMarkedVolumes(const QStringList& roots);
+    /// Whether path is folder or lies below it, by whole components ("/a/b" is not
+    /// below "/a/bc"); both are absolute, without a trailing slash.
+    static bool isSameOrBelow(const QString& path, const QString& folder);
     /// Opens every grant that covers url (its folder or one above it); the outcome of the
     /// last one, false when none covers it.
     bool startAccessing(const QUrl& url, Access access = Access::read);

@@ -126,19 +126,42 @@ QStringList VQPasswordManager::retrieveCompressPassword()
     return passwords;
 }
 
+namespace {
+// Stores a record of password unless lookup finds one. Lookup and insert hold one lock, so
+// that two threads storing one password store it once. True when the record was added.
+template<class Record>
+bool insertUnlessKnown(VQCoreDataStack* book, const QString& password,
+                       const std::function<bool(const QString&)>& known)
+{
+    if (!book)
+        return false;
+    bool inserted = false;
+    const auto context = book->backgroundContext();
+    context->performAndWait([&] {
+        if (known(password))
+            return;
+        if (const auto record = context->insertNew<Record>()) {
+            record->setPassword(password);
+            book->saveContext();
+            inserted = true;
+        }
+    });
+    return inserted;
+}
+} // namespace
+
 void VQPasswordManager::insertCompressPasswordWithPassword(const QString& password)
 {
     VQCoreDataStack* book = stack();
-    if (!book)
-        return;
-    const auto context = book->backgroundContext();
-    // Lookup and insert under one lock: two threads storing one password store it once.
-    context->performAndWait([&] {
-        if (book->fetchCompressPassword(password))
-            return;
-        if (const auto record = context->insertNew<CompressPassword>()) {
-            record->setPassword(password);
-            book->saveContext();
-        }
+    insertUnlessKnown<CompressPassword>(book, password, [book](const QString& text) {
+        return book->fetchCompressPassword(text) != nullptr;
+    });
+}
+
+bool VQPasswordManager::insertPasswordNote(const QString& password)
+{
+    VQCoreDataStack* book = stack();
+    return insertUnlessKnown<PassowrdNote>(book, password, [book](const QString& text) {
+        return book->fetchPasswordNote(text) != nullptr;
     });
 }

@@ -49,6 +49,9 @@ public:
     QStringList retrieveCompressPassword();
     /// Stores a compression password unless it is stored already.
     void insertCompressPasswordWithPassword(const QString& password);
+    /// Stores a note of password, exactly as given, unless a note of exactly that password
+    /// exists; true when it was added.
+    bool insertPasswordNote(const QString& password);
 
     /// Imports the notes of the earlier products' stores and then removes those store
     /// files; a store is kept when it could not be read or the import was not saved.

@@ -232,6 +232,9 @@ TEST(VQBookMarkCacher, VolumesAreGrantsUnderTheMountRoots)
         QStringLiteral("VQBookMarks"));
     EXPECT_EQ(VQBookMarkCacher().bookMarkedVolumes(),
               (QStringList{"/media", "/media/u/Disk", "/run/media/u/Stick"}));
+    EXPECT_EQ(VQBookMarkCacher().bookMarkedVolumes({"/home/", "/run/media/u"}),
+              (QStringList{"/home/u", "/run/media/u/Stick"}))
+        << "roots of the caller's own";
 }
 
 TEST(VQBookMarkCacher, RealAccessNeedsAReadableFolder)

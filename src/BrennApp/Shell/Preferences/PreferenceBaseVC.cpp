@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 // Wide enough for the five tabs in every shipped language; an empty pane gets this too.
@@ -30,9 +32,25 @@ QSize PreferenceBaseVC::preferredContentSize() const
         QSize built = sizeHint();
         if (!built.isValid())
             built = kMinimumContentSize;
-        m_preferredContentSize = built.expandedTo(kMinimumContentSize);
+        built = built.expandedTo(kMinimumContentSize);
+        // A size hint counts wrapped texts at a width of their own choosing.
+        if (m_grid->hasHeightForWidth())
+            built.setHeight(std::max(built.height(), m_grid->totalHeightForWidth(built.width())));
+        m_preferredContentSize = built;
     }
     return m_preferredContentSize;
+}
+
+int PreferenceBaseVC::neededHeight() const
+{
+    return m_grid->hasHeightForWidth() ? m_grid->totalHeightForWidth(width())
+                                       : m_grid->totalMinimumSize().height();
+}
+
+void PreferenceBaseVC::noteContentHeightChanged()
+{
+    // Once the layout has taken the change in.
+    QTimer::singleShot(0, this, &PreferenceBaseVC::contentHeightChanged);
 }
 
 void PreferenceBaseVC::showEvent(QShowEvent* event)
@@ -42,12 +60,47 @@ void PreferenceBaseVC::showEvent(QShowEvent* event)
         viewWillAppear();
 }
 
+void PreferenceBaseVC::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its panes spontaneously; they have not gone.
+    if (!event->spontaneous())
+        viewWillDisappear();
+}
+
 QLabel* PreferenceBaseVC::makeSectionLabel()
 {
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+QLabel* PreferenceBaseVC::makeNoteLabel()
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+void PreferenceBaseVC::setNoteIsError(QLabel* note, bool isError)
+{
+    if (!isError) {
+        note->setPalette(QPalette());
+        note->setForegroundRole(QPalette::PlaceholderText);
+        return;
+    }
+    // A red that reads on the light and on the dark window colour alike.
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText,
+                     VQUtil::isDarkMode() ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28));
+    note->setPalette(palette);
+    note->setForegroundRole(QPalette::WindowText);
 }
 
 void PreferenceBaseVC::addRow(QLabel* section, QWidget* control)

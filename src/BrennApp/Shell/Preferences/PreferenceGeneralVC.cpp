@@ -24,18 +24,6 @@
 
 namespace {
 
-QLabel* noteLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 // First letter of every word upper case, the rest lower case, as the language's own rules
 // have it.
 QString capitalized(const QString& text, const QLocale& locale)
@@ -73,7 +61,7 @@ void PreferenceGeneralVC::buildLayout()
     m_generalSystemSettingsSectionLabel = makeSectionLabel();
     m_launchAppCheckBtn = new QCheckBox(this);
     m_hideAppIconCheckBtn = new QCheckBox(this);
-    m_hideAppIconUnavailableLabel = noteLabel(this);
+    m_hideAppIconUnavailableLabel = makeNoteLabel();
     m_hideAppIconUnavailableLabel->hide();
     m_notificationCheckBtn = new QCheckBox(this);
     addRow(m_generalSystemSettingsSectionLabel, m_launchAppCheckBtn);

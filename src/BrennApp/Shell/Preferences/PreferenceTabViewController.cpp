@@ -3,6 +3,8 @@
 #include "PreferenceCompressVC.h"
 #include "PreferenceExtractVC.h"
 #include "PreferenceGeneralVC.h"
+#include "PreferencePasswordVC.h"
+#include "PreferencePermissionVC.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 
@@ -18,8 +20,8 @@ PreferenceTabViewController::PreferenceTabViewController(PreferenceServices serv
     , m_generalItem(new PreferenceGeneralVC(std::move(services)))
     , m_extractionItem(new PreferenceExtractVC)
     , m_compressionItem(new PreferenceCompressVC)
-    , m_passwordItem(new PreferenceBaseVC)
-    , m_permissionItem(new PreferenceBaseVC)
+    , m_passwordItem(new PreferencePasswordVC)
+    , m_permissionItem(new PreferencePermissionVC)
     , m_fitAnimation(nullptr)
 {
     auto* layout = new QVBoxLayout(this);
@@ -33,8 +35,11 @@ PreferenceTabViewController::PreferenceTabViewController(PreferenceServices serv
     m_tabView->addTab(m_permissionItem, localized("PreferenceTabViewController.permissionItem"));
     m_shownItem = m_generalItem;
     for (int index = 0; index < tabCount; ++index) {
+        PreferenceBaseVC* pane = item(index);
         if (index != generalTab)
-            setCountsForSize(item(index), false);
+            setCountsForSize(pane, false);
+        connect(pane, &PreferenceBaseVC::contentHeightChanged, this,
+                [this, pane] { growToFit(pane); });
     }
     connect(m_tabView, &QTabWidget::currentChanged, this,
             &PreferenceTabViewController::tabViewDidSelect);
@@ -117,8 +122,20 @@ void PreferenceTabViewController::fitWindowToTab(int index, bool animate)
         m_fitAnimation = new QPropertyAnimation(host, "size", this);
         m_fitAnimation->setDuration(fitDurationMs);
         m_fitAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        // A text that changed while the window was being fitted may need more room.
+        connect(m_fitAnimation, &QAbstractAnimation::finished, this,
+                [this] { growToFit(m_shownItem); });
     }
     m_fitAnimation->setStartValue(host->size());
     m_fitAnimation->setEndValue(target);
     m_fitAnimation->start();
+}
+
+void PreferenceTabViewController::growToFit(PreferenceBaseVC* pane)
+{
+    if (!pane || pane != m_shownItem || !m_windowLaidOut || isFittingWindow())
+        return;
+    const int missing = pane->neededHeight() - pane->height();
+    if (missing > 0)
+        window()->resize(window()->width(), window()->height() + missing);
 }

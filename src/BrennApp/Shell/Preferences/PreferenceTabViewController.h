@@ -15,6 +15,8 @@ class PreferenceBaseVC;
 class PreferenceCompressVC;
 class PreferenceExtractVC;
 class PreferenceGeneralVC;
+class PreferencePasswordVC;
+class PreferencePermissionVC;
 class QPropertyAnimation;
 class QTabWidget;
 
@@ -37,9 +39,8 @@ public:
     PreferenceGeneralVC* generalItem() const { return m_generalItem; }
     PreferenceExtractVC* extractionItem() const { return m_extractionItem; }
     PreferenceCompressVC* compressionItem() const { return m_compressionItem; }
-    /// Empty pages until their panes exist.
-    PreferenceBaseVC* passwordItem() const { return m_passwordItem; }
-    PreferenceBaseVC* permissionItem() const { return m_permissionItem; }
+    PreferencePasswordVC* passwordItem() const { return m_passwordItem; }
+    PreferencePermissionVC* permissionItem() const { return m_permissionItem; }
     PreferenceBaseVC* item(int index) const;
 
     void selectTab(int index);
@@ -55,14 +56,16 @@ signals:
 private:
     void tabViewDidSelect(int index);
     void fitWindowToTab(int index, bool animate);
+    /// Makes the window taller when the pane shown needs more height than it has.
+    void growToFit(PreferenceBaseVC* pane);
     static void setCountsForSize(PreferenceBaseVC* pane, bool counts);
 
     QTabWidget* m_tabView;
     PreferenceGeneralVC* m_generalItem;
     PreferenceExtractVC* m_extractionItem;
     PreferenceCompressVC* m_compressionItem;
-    PreferenceBaseVC* m_passwordItem;
-    PreferenceBaseVC* m_permissionItem;
+    PreferencePasswordVC* m_passwordItem;
+    PreferencePermissionVC* m_permissionItem;
     QPropertyAnimation* m_fitAnimation;
     QHash<PreferenceBaseVC*, QSize> m_tabViewSizes;
     PreferenceBaseVC* m_shownItem = nullptr;

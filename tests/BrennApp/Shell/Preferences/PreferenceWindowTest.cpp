@@ -4,6 +4,11 @@
 #include "PreferencesTestSupport.h"
 
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQCoreDataStack.h"
+#include "BrennApp/Common/VQManagedObjectContext.h"
+#include "BrennApp/Common/VQManagedObjectModel.h"
+#include "BrennApp/Common/VQPersistentContainer.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Kit/PasswordButton.h"
 #include "BrennApp/Kit/SettingsButton.h"
@@ -13,6 +18,9 @@
 #include "BrennApp/Shell/Preferences/PreferenceExtractVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceFolderPopup.h"
 #include "BrennApp/Shell/Preferences/PreferenceGeneralVC.h"
+#include "BrennApp/Shell/Preferences/PreferencePasswordNotesModel.h"
+#include "BrennApp/Shell/Preferences/PreferencePasswordVC.h"
+#include "BrennApp/Shell/Preferences/PreferencePermissionVC.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
 #include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
@@ -20,7 +28,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 using namespace PreferencesTest;
 using Tabs = PreferenceTabViewController;
@@ -30,15 +40,12 @@ class PreferenceWindowTest : public QObject
     Q_OBJECT
 
 private:
+    FakeSecretStore m_keyring;
+    FakeFileManagerMenus m_menus;
+    std::unique_ptr<VQCoreDataStack> m_stack;
     std::unique_ptr<PreferenceWindowController> m_window;
 
-    PreferenceWindowController& window()
-    {
-        if (!m_window)
-            m_window = std::make_unique<PreferenceWindowController>(
-                PreferenceServices{.trayAvailable = [] { return true; }});
-        return *m_window;
-    }
+    PreferenceWindowController& window() { return windowIn(m_window); }
     Tabs& tabs() { return *window().tabViewController(); }
     // A pane gets its own size, or the few pixels more that the tab widget's minimum
     // (which counts a frame around its pages) asks for.
@@ -56,12 +63,32 @@ private:
     }
 
 private slots:
-    void initTestCase() { installLocalizer(); }
+    void initTestCase()
+    {
+        installLocalizer();
+        VQSecretStore::setShared(&m_keyring);
+        VQFileManagerMenus::setShared(&m_menus);
+        // A password book of the test's own, for the Password tab's notes.
+        auto container =
+            std::make_shared<VQPersistentContainer>(VQManagedObjectModel::passwordItems());
+        QVERIFY(container->loadPersistentStores());
+        m_stack = std::make_unique<VQCoreDataStack>(container);
+        VQCoreDataStack::setApplicationStackProvider([this] { return m_stack.get(); });
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        VQSecretStore::setShared(nullptr);
+        VQFileManagerMenus::setShared(nullptr);
+        VQCoreDataStack::setApplicationStackProvider(nullptr);
+    }
 
     void cleanup()
     {
         m_window.reset();
         clearSettings();
+        clearGrants();
     }
 
     void theFiveTabsComeInTheirOrder()
@@ -83,9 +110,7 @@ private slots:
         // The main window opens the Password tab by its index.
         QCOMPARE(Tabs::passwordTab, MainWindowController::passwordTab);
         QCOMPARE(view->widget(Tabs::passwordTab), tabs().passwordItem());
-        // Until their panes exist, the last two tabs are empty pages.
-        QVERIFY(tabs().passwordItem()->findChildren<QWidget*>().isEmpty());
-        QVERIFY(tabs().permissionItem()->findChildren<QWidget*>().isEmpty());
+        QCOMPARE(view->widget(Tabs::permissionTab), tabs().permissionItem());
         QCOMPARE(window().windowTitle(), localized("PreferenceTabViewController.Window.title"));
     }
 
@@ -135,6 +160,23 @@ private slots:
         QCOMPARE(window().height(), general.height() + 60);
     }
 
+    void aNoteThatAppearsLaterMakesTheWindowTaller()
+    {
+        // The keyring's refusal comes after the window was fitted, in a note of three lines.
+        m_keyring.available = false;
+        window().showWindow(Tabs::passwordTab);
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        PreferencePasswordVC* pane = tabs().passwordItem();
+        QVERIFY(VQTest::waitUntil([&] {
+            return pane->keyringState() == PreferencePasswordVC::KeyringState::unavailable;
+        }));
+        QVERIFY(VQTest::waitUntil([&] { return pane->height() >= pane->neededHeight(); }, 5000));
+        QTest::qWait(20);
+        QVERIFY(pane->addPasswordBtn()->geometry().top() >=
+                pane->passwordTableView()->geometry().bottom());
+        m_keyring.available = true;
+    }
+
     void theMainWindowsButtonsOpenIt()
     {
         MainWindowController main;
@@ -179,6 +221,25 @@ private slots:
         VQUtil::set(archives, QStringLiteral("FilesExtractFolder"));
         VQUtil::set(QDir::homePath() + QStringLiteral("/Gone"),
                     QStringLiteral("FilesCompressFolder"));
+        // Notes, one of them shown, a default password, a granted volume, menus in place.
+        const auto context = m_stack->backgroundContext();
+        context->performAndWait([&] {
+            for (const char* note : {"holiday2019", "  spaced  ", "<b>not bold</b>"})
+                context->insertNew<PassowrdNote>()->setPassword(QString::fromUtf8(note));
+            m_stack->saveContext();
+        });
+        m_keyring.setDefaultPassword(QStringLiteral("default"));
+        const QString root = QDir::homePath() + QStringLiteral("/media");
+        QDir().mkpath(root + QStringLiteral("/u/My Disk"));
+        VQBookMarkCacher::shared().store(
+            {QUrl::fromLocalFile(root + QStringLiteral("/u/My Disk"))});
+        m_menus.installedIn = {QStringLiteral("Dolphin"), QStringLiteral("Nautilus")};
+        tabs().permissionItem()->setMountRoots({root});
+        tabs().passwordItem()->savedNewPasswordToNote();
+        PreferencePasswordNotesModel* notes = tabs().passwordItem()->notesModel();
+        notes->setData(notes->index(1, PreferencePasswordNotesModel::revealColumn), Qt::Checked,
+                       Qt::CheckStateRole);
+
         const QString folder = VQTest::outputDirectory() + QStringLiteral("/preferences");
         QDir().mkpath(folder);
         const char* names[] = {"general", "extraction", "compression", "password", "permission"};
@@ -187,6 +248,14 @@ private slots:
         for (int index = 0; index < Tabs::tabCount; ++index) {
             tabs().selectTab(index);
             QVERIFY(fitted());
+            QVERIFY(VQTest::waitUntil([&] {
+                return tabs().passwordItem()->keyringState() !=
+                    PreferencePasswordVC::KeyringState::reading &&
+                    tabs().permissionItem()->menusState() !=
+                    PreferencePermissionVC::MenusState::busy;
+            }));
+            // A note that appeared may have made the window taller.
+            QTest::qWait(20);
             for (PreferenceFolderPopup* popup : {tabs().generalItem()->downloadFolderPopup(),
                                                  tabs().extractionItem()->extractFolderPopup(),
                                                  tabs().compressionItem()->compressFolderPopup()})

@@ -1,11 +1,15 @@
 #include "PreferencesTestSupport.h"
 
+#include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQDefaultCompressionPassword.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Shell/Preferences/PreferenceFolderPopup.h"
 #include "BrennApp/Shell/Preferences/PreferenceNumberField.h"
+#include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
 
 #include "support/VQTestSupport.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +32,147 @@ void FakeFolderChooser::answer(const QString& folder)
     QTimer::singleShot(0, [request, urls] { request.done(urls); });
 }
 
+void FakeSecretStore::answer(std::function<void()> answer)
+{
+    if (holdAnswers)
+        m_held.append(std::move(answer));
+    else
+        QTimer::singleShot(0, std::move(answer));
+}
+
+void FakeSecretStore::readSecret(const QString& service, const QString& account,
+                                 std::function<void(const Result&)> done)
+{
+    ++reads;
+    const QString key = service + QLatin1Char('/') + account;
+    answer([this, key, done] {
+        Result result;
+        if (!available) {
+            result.reason = QStringLiteral("no keyring in this test");
+        } else if (items.contains(key)) {
+            result.status = Status::found;
+            result.secret = items.value(key);
+        } else {
+            result.status = Status::notFound;
+        }
+        done(result);
+    });
+}
+
+void FakeSecretStore::writeSecret(const QString& service, const QString& account,
+                                  const QString& secret, std::function<void(const Result&)> done)
+{
+    written.append(secret);
+    const QString key = service + QLatin1Char('/') + account;
+    answer([this, key, secret, done] {
+        Result result;
+        if (!available || refuseWrites) {
+            result.reason = QStringLiteral("the keyring refused in this test");
+        } else {
+            if (secret.isEmpty())
+                items.remove(key);
+            else
+                items.insert(key, secret);
+            result.status = Status::found;
+        }
+        done(result);
+    });
+}
+
+void FakeSecretStore::releaseAnswers()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto& answer : held)
+        answer();
+}
+
+void FakeSecretStore::reset()
+{
+    available = true;
+    refuseWrites = false;
+    holdAnswers = false;
+    items.clear();
+    reads = 0;
+    written.clear();
+    m_held.clear();
+}
+
+namespace {
+QString defaultPasswordKey()
+{
+    return VQDefaultCompressionPassword::service() + QLatin1Char('/') +
+        QLatin1String(VQDefaultCompressionPassword::account);
+}
+} // namespace
+
+std::optional<QString> FakeSecretStore::defaultPassword() const
+{
+    if (!items.contains(defaultPasswordKey()))
+        return std::nullopt;
+    return items.value(defaultPasswordKey());
+}
+
+void FakeSecretStore::setDefaultPassword(const QString& password)
+{
+    items.insert(defaultPasswordKey(), password);
+}
+
+void FakeFileManagerMenus::answer(Done done, bool ok, const QString& error)
+{
+    VQFileManagerMenusResult result;
+    result.ok = ok && available;
+    result.fileManagers = installedIn;
+    if (!available)
+        result.error = QStringLiteral("The file-manager commands are not available.");
+    else if (!ok)
+        result.error = error;
+    QTimer::singleShot(0, [done, result] {
+        if (done)
+            done(result);
+    });
+}
+
+void FakeFileManagerMenus::install(Done done)
+{
+    ++installs;
+    if (available && std::exchange(failNextChange, false))
+        return answer(std::move(done), false, QStringLiteral("install failed in this test"));
+    if (available)
+        installedIn = fileManagersFound;
+    answer(std::move(done), true);
+}
+
+void FakeFileManagerMenus::remove(Done done)
+{
+    ++removals;
+    if (available && std::exchange(failNextChange, false))
+        return answer(std::move(done), false, QStringLiteral("removal failed in this test"));
+    if (available)
+        installedIn.clear();
+    answer(std::move(done), true);
+}
+
+void FakeFileManagerMenus::queryStatus(Done done)
+{
+    ++queries;
+    answer(std::move(done), true);
+}
+
+void FakeFileManagerMenus::refresh(Done done)
+{
+    ++refreshes;
+    answer(std::move(done), true);
+}
+
+void FakeFileManagerMenus::reset()
+{
+    fileManagersFound = {QStringLiteral("Dolphin"), QStringLiteral("Nautilus")};
+    installedIn.clear();
+    available = true;
+    failNextChange = false;
+    installs = removals = refreshes = queries = 0;
+}
+
 UrlCatcher::UrlCatcher()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
@@ -39,6 +184,14 @@ UrlCatcher::~UrlCatcher()
 }
 
 namespace PreferencesTest {
+
+PreferenceWindowController& windowIn(std::unique_ptr<PreferenceWindowController>& window)
+{
+    if (!window)
+        window = std::make_unique<PreferenceWindowController>(
+            PreferenceServices{.trayAvailable = [] { return true; }});
+    return *window;
+}
 
 void clearSettings()
 {
@@ -62,7 +215,9 @@ void clearSettings()
                             "CompressionLevel",
                             "OpenTargetCompressFolder",
                             "FilesCompressFolder",
-                            "VQBookMarks"})
+                            "VQBookMarks",
+                            "EnablePassword",
+                            "CompressionPassword"})
         VQUtil::set(QVariant(), QString::fromLatin1(key));
 }
 
@@ -82,6 +237,28 @@ void replaceText(PreferenceNumberField* field, const QString& text)
 bool waitRefreshed(PreferenceFolderPopup* popup)
 {
     return VQTest::waitUntil([popup] { return !popup->isRefreshing(); }, 10000);
+}
+
+void clickCheckBox(QCheckBox* box)
+{
+    // The middle of a wide box is past its text, where a click does nothing.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
+void clearGrants()
+{
+    VQBookMarkCacher& cacher = VQBookMarkCacher::shared();
+    for (const QString& path : cacher.currentBookMarks().keys())
+        cacher.removeBookMark(path);
+}
+
+QStringList switchesSeenByAnotherProcess()
+{
+    QByteArray output;
+    if (VQTest::runTool(QStringLiteral(PREFERENCES_SUITE_READER), {}, QString(), &output, 30000) !=
+        0)
+        return {};
+    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QMessageBox* openAlert(QWidget* window)
