@@ -3,6 +3,10 @@
 // `bsdtar -tf` of the same archive in the same run. Prints the ratio of median wall
 // times and the heap the listed tree keeps per entry.
 //
+// Like every program of ours, the benchmark names the time zone at start (TZ); bsdtar runs
+// as it would for the user, with the environment the benchmark was started with, and once
+// more with TZ set as ours, for comparison.
+//
 //   bench-list [--runs N] [--work DIR]
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQDispatch.h"
@@ -14,6 +18,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -24,10 +29,19 @@ namespace {
 
 constexpr int kDefaultRuns = 5;
 
+// The environment the benchmark was started with, before it named the time zone.
+QProcessEnvironment& startEnvironment()
+{
+    static QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    return environment;
+}
+
 bool run(const QString& program, const QStringList& arguments, const QString& directory,
-         bool quiet = true)
+         bool quiet = true, bool asStarted = false)
 {
     QProcess process;
+    if (asStarted)
+        process.setProcessEnvironment(startEnvironment());
     process.setWorkingDirectory(directory);
     if (quiet)
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -92,16 +106,21 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
 {
     QList<double> ours;
     QList<double> peer;
+    QList<double> peerWithZone;
     Walk walked;
     double bytesPerEntry = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (!run(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}, QDir::tempPath())) {
+        if (!run(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}, QDir::tempPath(), true,
+                 true)) {
             std::fprintf(stderr, "bsdtar -tf %s failed\n", qPrintable(archive));
             return false;
         }
         peer.append(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        run(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}, QDir::tempPath());
+        peerWithZone.append(timer.nsecsElapsed() / 1e9);
 
         auto wrapper = std::make_shared<VQLAPreviewWrapper>();
         const qint64 before = heapInUse();
@@ -116,7 +135,8 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
             walk(root, total);
         ours.append(timer.nsecsElapsed() / 1e9);
         if (qEnvironmentVariableIsSet("BENCH_LIST_VERBOSE"))
-            std::printf("  run %d: ours %.3f s, bsdtar %.3f s\n", i + 1, ours.last(), peer.last());
+            std::printf("  run %d: ours %.3f s, bsdtar %.3f s (with TZ %.3f s)\n", i + 1,
+                        ours.last(), peer.last(), peerWithZone.last());
         // Everything a preview keeps: the wrapper's lists, the registered listing and the
         // whole tree, every folder opened; not what the listing let go of meanwhile.
         VQArchiveKit::globalQueue()->waitForDone(30000);
@@ -125,9 +145,10 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
     }
     const double ratio = median(ours) / median(peer);
     std::printf("%-7s %6lld entries  list+tree+walk %.3f s  bsdtar -tf %.3f s  ratio %.2f "
-                "(target <= 1.5)  %.0f bytes/entry (aim < 400)\n",
+                "(target <= 1.0)  [bsdtar with TZ %.3f s, ratio %.2f]  %.0f bytes/entry "
+                "(aim < 400)\n",
                 qPrintable(label), static_cast<long long>(walked.items), median(ours), median(peer),
-                ratio, bytesPerEntry);
+                ratio, median(peerWithZone), median(ours) / median(peerWithZone), bytesPerEntry);
     std::fflush(stdout);
     return true;
 }
@@ -136,6 +157,8 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
 
 int main(int argc, char** argv)
 {
+    startEnvironment();
+    VQArchiveKit::ensureLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-list"));
     VQArchiveKit::ensureUtf8Ctype();
@@ -175,8 +198,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("bench-list: median of %d runs, listing plus building and walking the whole "
-                "tree, against bsdtar -tf\n",
-                runs);
+                "tree, against bsdtar -tf (TZ %s for bsdtar, %s for ours)\n",
+                runs,
+                startEnvironment().contains(QStringLiteral("TZ"))
+                    ? qPrintable(startEnvironment().value(QStringLiteral("TZ")))
+                    : "unset",
+                qgetenv("TZ").constData());
     const bool ok = benchArchive(QStringLiteral("zip"), zip, runs) &&
         benchArchive(QStringLiteral("tar.gz"), tgz, runs);
     return ok ? 0 : 1;

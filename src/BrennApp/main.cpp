@@ -23,6 +23,7 @@
 int main(int argc, char* argv[])
 {
     VQStartupTiming::begin();
+    VQArchiveKit::ensureLocalTimeZone();
     VQQuitSignals::install();
     QApplication app(argc, argv);
     VQQuitSignals::listen();

@@ -274,6 +274,61 @@ std::optional<QStringList> VQUserDefaults::stringList(const QString& key) const
     return texts;
 }
 
+QVariantMap VQUserDefaults::values(const QStringList& keys) const
+{
+    QMutexLocker lock(&m_mutex);
+    refreshLocked();
+    QVariantMap found;
+    for (const QString& key : keys) {
+        const auto it = m_values.constFind(key);
+        if (it != m_values.cend())
+            found.insert(key, *it);
+        else if (m_registered.contains(key))
+            found.insert(key, m_registered.value(key));
+    }
+    return found;
+}
+
+bool VQUserDefaults::setValues(const QVariantMap& values)
+{
+    for (const QVariant& value : values) {
+        if (value.isValid() && !isStorable(value))
+            return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    refreshLocked();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant stored = it.value().isValid() ? normalised(it.value()) : QVariant();
+        m_pending[it.key()] = stored;
+        if (stored.isValid())
+            m_values.insert(it.key(), stored);
+        else
+            m_values.remove(it.key());
+    }
+    return writePendingLocked();
+}
+
+bool VQUserDefaults::removeIfEqual(const QVariantMap& expected)
+{
+    if (expected.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    bool removed = false;
+    const bool written = writePendingLocked([&] {
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const auto found = m_values.constFind(it.key());
+            if (found == m_values.cend() || *found != normalised(it.value()))
+                return;
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            m_pending[it.key()] = QVariant();
+            m_values.remove(it.key());
+        }
+        removed = true;
+    });
+    return written && removed;
+}
+
 bool VQUserDefaults::setValue(const QString& key, const QVariant& value)
 {
     if (value.isValid() && !isStorable(value))
@@ -304,7 +359,7 @@ bool VQUserDefaults::synchronize()
     return m_pending.empty() || writePendingLocked();
 }
 
-bool VQUserDefaults::writePendingLocked()
+bool VQUserDefaults::writePendingLocked(const std::function<void()>& underLock)
 {
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath()))
@@ -315,17 +370,21 @@ bool VQUserDefaults::writePendingLocked()
     if (!lockFile.tryLock(kLockTimeoutMs))
         return false;
     loadLocked();
-    if (m_fileCorrupt && m_signature.exists) {
-        // Keep an unreadable file aside rather than writing over what it may hold.
-        const QString aside = m_filePath + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        QFile::rename(m_filePath, aside);
-    }
     for (const auto& [key, value] : m_pending) {
         if (value.isValid())
             m_values.insert(key, value);
         else
             m_values.remove(key);
+    }
+    if (underLock)
+        underLock();
+    if (m_pending.empty())
+        return true;
+    if (m_fileCorrupt && m_signature.exists) {
+        // Keep an unreadable file aside rather than writing over what it may hold.
+        const QString aside = m_filePath + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        QFile::rename(m_filePath, aside);
     }
     QJsonObject values;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)

@@ -3,11 +3,15 @@
 // Safe from several threads, and from several processes sharing one file.
 #pragma once
 
+#include "WormMessage.h"
+
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <sys/types.h>
@@ -44,6 +48,39 @@ public:
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key) { return setValue(key, QVariant()); }
 
+    /// Several keys read at one moment: another process's write is seen whole or not at
+    /// all. Keys without a value are left out.
+    QVariantMap values(const QStringList& keys) const;
+    /// Stores several keys in one write (an invalid variant removes its key), so that a
+    /// reader in another process never sees some of them changed and others not.
+    bool setValues(const QVariantMap& values);
+    /// Removes the keys of expected only while every one of them still holds its expected
+    /// value, decided under the file's lock: what another process wrote in the meantime
+    /// stays. True when they were removed.
+    bool removeIfEqual(const QVariantMap& expected);
+
+    // The file manager's settings. Whichever store they are called on, they read and write
+    // sharedSuite(); without it, reads answer as for a missing key and writes do nothing.
+    /// The pending selection: none when the key is missing, is no list, or any element is
+    /// not a text forming a URL (never a part of the list). An empty list stays empty.
+    std::optional<QList<QUrl>> RightMouseSelectedUrls() const;
+    /// Stores the URLs as absolute texts, in order; none removes the key.
+    void setRightMouseSelectedUrls(const std::optional<QList<QUrl>>& urls);
+    /// The pending command: a missing key and any number but 0, 1, 2 give extract.
+    WormMessageAction RightMouseAction() const;
+    void setRightMouseAction(WormMessageAction action);
+    /// The menu switches: true hides that command; false when missing.
+    bool hideActionExtract() const;
+    void setHideActionExtract(bool hide);
+    bool hideActionPreview() const;
+    void setHideActionPreview(bool hide);
+    bool hideActionCompress() const;
+    void setHideActionCompress(bool hide);
+    /// The selection key's value as URLs by the rule above (for a value already read).
+    static std::optional<QList<QUrl>> urlsFromStoredSelection(const QVariant& stored);
+    /// The URLs as the selection key stores them.
+    static QStringList storedSelectionFromUrls(const QList<QUrl>& urls);
+
     /// Values that stand in for absent keys until the process ends; never stored.
     void registerDefaults(const QVariantMap& defaults);
 
@@ -67,7 +104,9 @@ private:
     FileSignature currentSignature() const;
     void refreshLocked() const;
     void loadLocked() const;
-    bool writePendingLocked();
+    /// Writes the pending changes under the file's lock; underLock runs once the file is
+    /// read again there, with the pending changes applied, and may add changes.
+    bool writePendingLocked(const std::function<void()>& underLock = {});
 
     const QString m_filePath;
     mutable QMutex m_mutex;

@@ -1,5 +1,7 @@
 #include "VQArchiveKit.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <clocale>
@@ -52,6 +54,25 @@ EncodingPresenter encodingPresenter()
 {
     QMutexLocker lock(&hooksMutex);
     return installedEncodingPresenter();
+}
+
+QByteArray systemTimeZone(const QString& localtime)
+{
+    const QString target = QFileInfo(localtime).symLinkTarget();
+    const QLatin1String database("/zoneinfo/");
+    const qsizetype at = target.lastIndexOf(database);
+    if (at >= 0 && QFileInfo(target).isFile()) {
+        const QString name = target.mid(at + database.size());
+        if (!name.isEmpty())
+            return QFile::encodeName(name);
+    }
+    return ':' + QFile::encodeName(localtime);
+}
+
+void ensureLocalTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", systemTimeZone());
 }
 
 void ensureUtf8Ctype()

@@ -3,6 +3,9 @@
 // own (the entry-name encoding), and the locale set-up every program needs.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -11,8 +14,8 @@
 class QObject;
 
 extern "C" {
-extern const double VQArchiveKitVersionNumber;
-extern const unsigned char VQArchiveKitVersionString[];
+extern VQARCHIVEKIT_EXPORT const double VQArchiveKitVersionNumber;
+extern VQARCHIVEKIT_EXPORT const unsigned char VQArchiveKitVersionString[];
 }
 
 namespace VQArchiveKit {
@@ -20,8 +23,8 @@ namespace VQArchiveKit {
 /// Looks a localization key up. The library has no string tables of its own; the
 /// application installs its lookup at start. Without one, the key itself comes back.
 using Localizer = std::function<QString(const QString& key)>;
-void setLocalizer(Localizer localizer);
-QString localizedString(const QString& key);
+VQARCHIVEKIT_EXPORT void setLocalizer(Localizer localizer);
+VQARCHIVEKIT_EXPORT QString localizedString(const QString& key);
 
 /// The entry-name encoding question, ready to show: its texts and one item per encoding
 /// that reads the name, titled with the name as it would read.
@@ -50,12 +53,25 @@ using EncodingPresenter =
     std::function<QObject*(const EncodingQuestion& question, std::function<void(int tag)> answer)>;
 /// Installs the presenter of the encoding question; without one the question is answered
 /// as a cancel. The application installs one at start, next to its localizer.
-void setEncodingPresenter(EncodingPresenter presenter);
-EncodingPresenter encodingPresenter();
+VQARCHIVEKIT_EXPORT void setEncodingPresenter(EncodingPresenter presenter);
+VQARCHIVEKIT_EXPORT EncodingPresenter encodingPresenter();
 
 /// Sets LC_CTYPE to a UTF-8 locale. Call it in every main(), after the Qt application
 /// object exists: in the C locale libarchive cannot convert UTF-8 entry names and
 /// hands back no name at all.
-void ensureUtf8Ctype();
+VQARCHIVEKIT_EXPORT void ensureUtf8Ctype();
+
+/// Sets TZ to systemTimeZone() when it is unset. Call it first in every main(), before
+/// the Qt application object (and any other thread) exists. While TZ is unset the C
+/// library looks at the zone file again at every conversion to local time, and
+/// libarchive converts the time of every zip entry that way; with the zone named, times
+/// stay as local as before and the conversions cost nothing.
+VQARCHIVEKIT_EXPORT void ensureLocalTimeZone();
+
+/// The TZ value naming the zone that the zone file at localtime holds: the zone's name
+/// when the file is a link into a zone database ("Europe/Berlin"), else the file itself
+/// (":/etc/localtime"), which the C library then reads once.
+VQARCHIVEKIT_EXPORT QByteArray
+systemTimeZone(const QString& localtime = QStringLiteral("/etc/localtime"));
 
 } // namespace VQArchiveKit

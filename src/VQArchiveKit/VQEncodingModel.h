@@ -3,11 +3,13 @@
 // It can be stored (a keyed map, or a data stream).
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QDataStream>
 #include <QString>
 #include <QVariantMap>
 
-class VQEncodingModel
+class VQARCHIVEKIT_EXPORT VQEncodingModel
 {
 public:
     VQEncodingModel() = default;
@@ -32,5 +34,5 @@ private:
     quint64 m_encodingValue = 0;
 };
 
-QDataStream& operator<<(QDataStream& stream, const VQEncodingModel& model);
-QDataStream& operator>>(QDataStream& stream, VQEncodingModel& model);
+VQARCHIVEKIT_EXPORT QDataStream& operator<<(QDataStream& stream, const VQEncodingModel& model);
+VQARCHIVEKIT_EXPORT QDataStream& operator>>(QDataStream& stream, VQEncodingModel& model);

@@ -41,31 +41,40 @@ void VQFileCategoryTree::addCategory(const QStringList& components)
         node = addChildCategory(node, component);
 }
 
-bool VQFileCategoryTree::addPath(QStringView path)
+VQItemCategory* VQFileCategoryTree::folderNode(VQItemCategory* parent, const QString& path,
+                                               qsizetype end, qint64 order)
 {
+    const qsizetype start = path.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+    const QStringView name = QStringView(path).mid(start, end - start);
+    if (VQItemCategory* existing = parent->childNamed(name))
+        return existing;
+    // A path added before as a file of its own becomes a folder: listed, in its place.
+    const qint64 leaf = parent->takeLeaf(name);
+    VQItemCategory* node = parent->addChild(name.toString(), leaf != 0 ? leaf : order);
+    node->setListed(leaf != 0);
+    return node;
+}
+
+void VQFileCategoryTree::addPath(const QString& path)
+{
+    const qint64 order = ++m_added;
     VQItemCategory* node = m_root.get();
-    qsizetype start = 0;
     const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
-    if (m_lastFolder && lastSlash > 0 && path.left(lastSlash) == m_lastFolderPath) {
-        node = m_lastFolder;
-        start = lastSlash + 1;
-    }
-    while (start <= path.size()) {
-        qsizetype end = path.indexOf(QLatin1Char('/'), start);
-        if (end < 0)
-            end = path.size();
-        const QStringView component = path.mid(start, end - start);
-        VQItemCategory* child = node->childNamed(component);
-        node = child ? child : node->appendChild(component.toString());
-        if (end == lastSlash && lastSlash > 0 && node != m_lastFolder) {
+    if (lastSlash >= 0) {
+        if (m_lastFolder && QStringView(path).left(lastSlash) == m_lastFolderPath) {
+            node = m_lastFolder;
+        } else {
+            for (qsizetype end = path.indexOf(QLatin1Char('/')); end >= 0 && end <= lastSlash;
+                 end = path.indexOf(QLatin1Char('/'), end + 1))
+                node = folderNode(node, path, end, order);
             m_lastFolder = node;
-            m_lastFolderPath = path.left(lastSlash).toString();
+            m_lastFolderPath = path.left(lastSlash);
         }
-        start = end + 1;
     }
-    const bool listed = node->isListed();
-    node->setListed(true);
-    return listed;
+    if (VQItemCategory* folder = node->childNamed(QStringView(path).mid(lastSlash + 1)))
+        folder->setListed(true);
+    else
+        node->addLeaf(path, lastSlash, order);
 }
 
 QStringList VQFileCategoryTree::impliedPaths() const
@@ -78,14 +87,28 @@ QStringList VQFileCategoryTree::impliedPaths() const
 void VQFileCategoryTree::collectImplied(const VQItemCategory* node, const QString& path,
                                         QStringList& paths)
 {
-    for (const VQItemCategory* child : node->children()) {
+    // Depth first with a stack of our own: entry paths may be deep.
+    struct Frame
+    {
+        const VQItemCategory* node;
+        QString path;
+        qsizetype next = 0;
+    };
+    QList<Frame> stack{{node, path}};
+    while (!stack.isEmpty()) {
+        Frame& top = stack.last();
+        if (top.next >= top.node->children().size()) {
+            stack.removeLast();
+            continue;
+        }
+        const VQItemCategory* child = top.node->children().at(top.next++);
         // Listed entries without anything below them are most of a tree: no path for them.
         if (child->isListed() && child->children().isEmpty())
             continue;
-        const QString childPath = VQLAArchivePath::join(path, child->name());
+        QString childPath = VQLAArchivePath::join(top.path, child->name());
         if (!child->isListed())
             paths.append(childPath);
-        collectImplied(child, childPath, paths);
+        stack.append({child, std::move(childPath)});
     }
 }
 
@@ -109,7 +132,24 @@ void VQFileCategoryTree::dumpCategory(VQItemCategory* node, int depth)
 
 void VQFileCategoryTree::dumpNode(VQItemCategory* node, const QString& path)
 {
+    // Pre-order with a stack of our own, like collectImplied().
+    struct Frame
+    {
+        const VQItemCategory* node;
+        QString path;
+        qsizetype next = 0;
+    };
     m_pathArray.append(path);
-    for (VQItemCategory* child : node->children())
-        dumpNode(child, VQLAArchivePath::join(path, child->name()));
+    QList<Frame> stack{{node, path}};
+    while (!stack.isEmpty()) {
+        Frame& top = stack.last();
+        if (top.next >= top.node->children().size()) {
+            stack.removeLast();
+            continue;
+        }
+        const VQItemCategory* child = top.node->children().at(top.next++);
+        QString childPath = VQLAArchivePath::join(top.path, child->name());
+        m_pathArray.append(childPath);
+        stack.append({child, std::move(childPath)});
+    }
 }

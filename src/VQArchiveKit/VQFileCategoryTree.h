@@ -2,13 +2,14 @@
 // walks it to find the folders that an archive implies without listing them.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQItemCategory.h"
 
 #include <QStringList>
 
 #include <memory>
 
-class VQFileCategoryTree
+class VQARCHIVEKIT_EXPORT VQFileCategoryTree
 {
 public:
     VQFileCategoryTree();
@@ -26,9 +27,11 @@ public:
     VQItemCategory* getCategory(const QStringList& components) const;
     /// Adds the nodes of the components that are missing.
     void addCategory(const QStringList& components);
-    /// addCategory() for a "/"-separated path, without splitting it into a list; marks
-    /// the node it ends at as listed. Returns whether that node was listed already.
-    bool addPath(QStringView path);
+    /// Records a "/"-separated entry path for impliedPaths(): the nodes of its folders
+    /// are made as addCategory() makes them, and the one it ends at is marked listed. The
+    /// last component gets a node only once it is the folder of another path (most are
+    /// files, and the listing needs nodes for folders only).
+    void addPath(const QString& path);
     /// The paths of the nodes no added path ends at, root excluded, in pre-order: what
     /// dumpTree() gives minus the added paths.
     QStringList impliedPaths() const;
@@ -44,7 +47,11 @@ private:
 
     std::unique_ptr<VQItemCategory> m_root;
     QStringList m_pathArray;
+    VQItemCategory* folderNode(VQItemCategory* parent, const QString& path, qsizetype end,
+                               qint64 order);
+
     // The folder node of the last added path: entries of a folder come one after another.
     QString m_lastFolderPath;
     VQItemCategory* m_lastFolder = nullptr;
+    qint64 m_added = 0;
 };

@@ -4,6 +4,8 @@
 // apart from the icon operations, which need the GUI thread.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@
 
 class QIcon;
 
-class VQFileControl
+class VQARCHIVEKIT_EXPORT VQFileControl
 {
 public:
     static VQFileControl& sharedInstance();
@@ -70,7 +72,8 @@ public:
     /// The description of a type named by its MIME type name; a null text when unknown.
     static QString typeDescriptionFor(const QString& type);
 
-    // GUI thread only.
+    // GUI thread only. They need the GUI, so they come with the library's widget target
+    // (VQArchiveKitUi), which a program links to use them.
     static QIcon iconForFilePath(const QString& path);
     static QIcon folderIcon();
 

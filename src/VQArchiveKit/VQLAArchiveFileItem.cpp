@@ -185,6 +185,11 @@ VQLAArchiveFileItemPtr VQLAArchiveFileItem::make(const QString& path,
 bool VQLAArchiveFileItem::isFolderRecord() const
 {
     QMutexLocker lock(&m_mutex);
+    return isFolderRecordLocked();
+}
+
+bool VQLAArchiveFileItem::isFolderRecordLocked() const
+{
     if (m_listing)
         return m_listing->records().isDirectoryAt(m_position);
     return m_ownEntry && m_ownEntry->directory();
@@ -204,17 +209,22 @@ std::optional<QList<VQLAArchiveFileItemPtr>> VQLAArchiveFileItem::children()
         QMutexLocker lock(&m_mutex);
         if (m_childrenMade)
             return m_hasChildren ? std::optional(m_children) : std::nullopt;
+        // Most items are files: settled at once, under the one lock.
+        if (!isFolderRecordLocked()) {
+            m_childrenMade = true;
+            m_hasChildren = false;
+            return std::nullopt;
+        }
     }
-    std::optional<QList<VQLAArchiveFileItemPtr>> made;
-    if (isFolderRecord()) {
-        // Made without the lock: a child asks this item for its full path.
-        made.emplace();
+    // Made without the lock: a child asks this item for its full path.
+    QList<VQLAArchiveFileItemPtr> made;
+    {
         const QString path = fullPath();
         const QString archive = archivePath();
         const VQLAArchiveFileItemPtr self = shared_from_this();
         if (Listing listing = registeredListing(archive)) {
             const QList<qint32> positions = listing->contentsOfDirectory(path);
-            made->reserve(positions.size());
+            made.reserve(positions.size());
             for (const qint32 i : positions) {
                 const QString& entry = listing->paths().at(i);
                 const QStringView name = VQLAArchivePath::lastComponent(entry);
@@ -224,16 +234,15 @@ std::optional<QList<VQLAArchiveFileItemPtr>> VQLAArchiveFileItem::children()
                 const qint32 position = normal
                     ? listing->firstPosition(i)
                     : listing->positionOf(VQLAArchivePath::join(path, name));
-                made->append(make(entry, self, archive, listing, position, normal));
+                made.append(make(entry, self, archive, listing, position, normal));
             }
         }
     }
     QMutexLocker lock(&m_mutex);
     if (!m_childrenMade) {
         m_childrenMade = true;
-        m_hasChildren = made.has_value();
-        if (made)
-            m_children = *made;
+        m_hasChildren = true;
+        m_children = std::move(made);
     }
     return m_hasChildren ? std::optional(m_children) : std::nullopt;
 }

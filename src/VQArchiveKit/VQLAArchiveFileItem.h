@@ -4,6 +4,7 @@
 // under its archive path. Items live in std::shared_ptr; a child holds its parent weakly.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQLAEntryRecords.h"
 #include "engine/VQEngineEntry.h"
 
@@ -25,7 +26,8 @@ class VQLAArchiveFileItem;
 
 using VQLAArchiveFileItemPtr = std::shared_ptr<VQLAArchiveFileItem>;
 
-class VQLAArchiveFileItem : public std::enable_shared_from_this<VQLAArchiveFileItem>
+class VQARCHIVEKIT_EXPORT VQLAArchiveFileItem
+    : public std::enable_shared_from_this<VQLAArchiveFileItem>
 {
     struct Private;
 
@@ -137,6 +139,7 @@ private:
                                        bool pathIsFull);
     static Listing registeredListing(const QString& archivePath);
     bool isFolderRecord() const;
+    bool isFolderRecordLocked() const; // with m_mutex held
     std::optional<qint64> recordCompressedSize() const;
 
     mutable QMutex m_mutex; // guards the texts, the parent, the record and the children

@@ -14,8 +14,6 @@ VQLAArchiveListing::VQLAArchiveListing(QStringList paths, VQLAEntryRecords recor
     , m_records(std::move(records))
 {
     // Entries of one folder usually follow one another: the last folder is tried first.
-    QHash<QStringView, qint32> seen;
-    seen.reserve(m_paths.size());
     Folder* last = nullptr;
     QStringView lastKey;
     for (qint32 i = 0; i < m_paths.size(); ++i) {
@@ -26,11 +24,23 @@ VQLAArchiveListing::VQLAArchiveListing(QStringList paths, VQLAEntryRecords recor
             lastKey = parent;
         }
         last->positions.append(i);
-        const auto first = seen.constFind(path);
-        if (first != seen.constEnd())
-            m_duplicates.insert(i, first.value());
-        else
-            seen.insert(path, i);
+    }
+    // A path listed twice has one parent: each folder is searched for repeated names on
+    // its own, in a table small enough to stay in the cache.
+    QHash<QStringView, qint32> seen;
+    for (const Folder& folder : std::as_const(m_folders)) {
+        seen.clear();
+        seen.reserve(folder.positions.size());
+        if (folder.positions.size() < 2)
+            continue;
+        for (const qint32 i : folder.positions) {
+            const QStringView path = m_paths.at(i);
+            const auto first = seen.constFind(path);
+            if (first != seen.constEnd())
+                m_duplicates.insert(i, first.value());
+            else
+                seen.insert(path, i);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // (so that a folder "a" never covers the entries of a sibling "ab").
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -10,15 +12,15 @@ namespace VQLAArchivePath {
 
 /// The path without its last component ("a/b/c" gives "a/b", "a" gives ""), a trailing
 /// "/" ignored.
-QStringView parentPath(QStringView path);
+VQARCHIVEKIT_EXPORT QStringView parentPath(QStringView path);
 /// The text after the last "/", a trailing "/" ignored.
-QStringView lastComponent(QStringView path);
+VQARCHIVEKIT_EXPORT QStringView lastComponent(QStringView path);
 /// The second path appended to the first with one "/" in between.
-QString join(QStringView first, QStringView second);
+VQARCHIVEKIT_EXPORT QString join(QStringView first, QStringView second);
 /// Whether path is folder itself or lies below it; every path lies below "".
-bool isSameOrBelow(QStringView path, QStringView folder);
+VQARCHIVEKIT_EXPORT bool isSameOrBelow(QStringView path, QStringView folder);
 /// Whether the path stays inside the folder it is joined to: relative, not empty, and
 /// without "." or ".." components or empty components.
-bool isContained(QStringView path);
+VQARCHIVEKIT_EXPORT bool isContained(QStringView path);
 
 } // namespace VQLAArchivePath

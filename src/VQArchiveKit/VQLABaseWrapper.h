@@ -4,7 +4,9 @@
 // a run can keep its wrapper alive) and reads the flags when the completion arrives.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQLibArchivePassword.h"
+#include "engine/VQEngineError.h"
 
 #include <QMutex>
 
@@ -12,7 +14,7 @@
 #include <atomic>
 #include <memory>
 
-class VQLABaseWrapper : public std::enable_shared_from_this<VQLABaseWrapper>
+class VQARCHIVEKIT_EXPORT VQLABaseWrapper : public std::enable_shared_from_this<VQLABaseWrapper>
 {
 public:
     VQLABaseWrapper() = default;
@@ -76,8 +78,8 @@ private:
     std::atomic<bool> m_isTry{false};
     std::atomic<bool> m_showContinueAlert{false};
     std::atomic<bool> m_isVolumes{false};
-    std::atomic<qint32> m_parseError{0};
-    std::atomic<qint32> m_extractError{0};
+    std::atomic<qint32> m_parseError{VQEngineError::None};
+    std::atomic<qint32> m_extractError{VQEngineError::None};
     std::any m_archiveObject;
     std::atomic<qint64> m_archiveTag{0};
     mutable QMutex m_recordMutex;

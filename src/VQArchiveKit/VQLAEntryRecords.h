@@ -4,6 +4,7 @@
 // A value type: copies share their data until one of them changes.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "engine/VQEngineEntry.h"
 
 #include <QHash>
@@ -14,7 +15,7 @@
 
 #include <optional>
 
-class VQLAEntryRecords
+class VQARCHIVEKIT_EXPORT VQLAEntryRecords
 {
 public:
     qsizetype size() const { return m_compact.size(); }

@@ -3,6 +3,8 @@
 // asked for. Items live in std::shared_ptr; a child holds its parent weakly.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -14,7 +16,8 @@
 class VQLANormalFileItem;
 using VQLANormalFileItemPtr = std::shared_ptr<VQLANormalFileItem>;
 
-class VQLANormalFileItem : public std::enable_shared_from_this<VQLANormalFileItem>
+class VQARCHIVEKIT_EXPORT VQLANormalFileItem
+    : public std::enable_shared_from_this<VQLANormalFileItem>
 {
     struct Private
     { };

@@ -289,6 +289,39 @@ void VQLAPreviewWrapper::setIsStopExtract(bool value)
     m_extractStoppedUpTo = 0;
 }
 
+void VQLAPreviewWrapper::enqueueRun(Run run)
+{
+    {
+        QMutexLocker lock(&m_runsMutex);
+        m_runs.append(std::move(run));
+        if (m_running)
+            return;
+        m_running = true;
+    }
+    auto self = sharedPreviewWrapper();
+    VQArchiveKit::dispatchGlobal([self] { self->runQueued(); });
+}
+
+void VQLAPreviewWrapper::runQueued()
+{
+    // One thread takes the calls in order; a lock taken by each call's own thread would
+    // let a later call run first.
+    for (;;) {
+        Run run;
+        {
+            QMutexLocker lock(&m_runsMutex);
+            if (m_runs.isEmpty()) {
+                m_running = false;
+                return;
+            }
+            run = m_runs.takeFirst();
+        }
+        const std::function<void()> complete = run();
+        run = nullptr;
+        complete();
+    }
+}
+
 VQLAPreviewProgressBlock VQLAPreviewWrapper::currentProgressBlock() const
 {
     QMutexLocker lock(&m_stateMutex);

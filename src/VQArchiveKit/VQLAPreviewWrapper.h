@@ -5,6 +5,7 @@
 // completion, on the main thread.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQLAArchiveFileItem.h"
 #include "VQLABaseWrapper.h"
 #include "VQLAEntryRecords.h"
@@ -33,7 +34,7 @@ class VQFileCategoryTree;
 class VQLAPreviewWrapper;
 
 /// Pieces in which dataMD5() feeds the digest.
-extern const qint32 CHUNK_SIZE;
+extern VQARCHIVEKIT_EXPORT const qint32 CHUNK_SIZE;
 
 /// (root items, or an empty list when ok is false; ok; the wrapper), on the main thread.
 using VQLAPreviewListBlock = std::function<void(const QList<VQLAArchiveFileItemPtr>& items, bool ok,
@@ -47,7 +48,8 @@ using VQLAPreviewProgressBlock = std::function<void(double fraction, VQLAPreview
 using VQLAPreviewNormalListBlock =
     std::function<void(const QList<VQLANormalFileItemPtr>& items, bool ok)>;
 
-class VQLAPreviewWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
+class VQARCHIVEKIT_EXPORT VQLAPreviewWrapper : public VQLABaseWrapper,
+                                               public VQEngineUnpackerDelegate
 {
 public:
     using VQEngineUnpackerDelegate::engine;
@@ -158,8 +160,8 @@ public:
                    const VQEngineString& encodingNameForEntryName) override;
 
 private:
-    // What the engine's answers need to know about the pass that runs; touched only on
-    // the run's thread, under m_runMutex.
+    // What the engine's answers need to know about the pass that runs; touched only by
+    // the run, and runs never overlap.
     struct Pass
     {
         VQEngineUnpacker* engine = nullptr;
@@ -168,16 +170,25 @@ private:
         bool stopAnswered = false;
         qint32 firstReported = 0;
         bool firstWasRefusedName = false;
-        qint32 firstAcceptedError = 0;
+        qint32 firstAcceptedError = VQEngineError::None;
         bool selectEverything = false;
         QList<VQLAArchiveFileItemPtr> chosen;
         QStringList chosenTexts;
         QSet<QStringView> chosenPaths; // views of chosenTexts
     };
 
-    void runListing(const QString& path, VQLAPreviewListBlock compeletion, quint64 ticket);
-    void runExtraction(const QString& path, const QList<VQLAArchiveFileItemPtr>& items,
-                       VQLAPreviewExtractBlock compeletion, quint64 ticket);
+    /// One call's work; it returns the call's completion, handed out once the run is over.
+    using Run = std::function<std::function<void()>()>;
+    /// Runs the calls of this wrapper one at a time, in the order they were made, on the
+    /// library's queue.
+    void enqueueRun(Run run);
+    void runQueued();
+    std::function<void()> runListing(const QString& path, VQLAPreviewListBlock compeletion,
+                                     quint64 ticket);
+    std::function<void()> runExtraction(const QString& path,
+                                        const QList<VQLAArchiveFileItemPtr>& items,
+                                        VQLAPreviewProgressBlock progressBlock,
+                                        VQLAPreviewExtractBlock compeletion, quint64 ticket);
     void configureEngine(VQEngineUnpacker& engine, const QString& destination);
     /// The pass's result, leaving out names the engine refused as unsafe (they are
     /// never listed, so never chosen) and telling a caller's stop by its own number.
@@ -214,7 +225,10 @@ private:
     std::atomic<quint64> m_extractCalls{0};
     std::atomic<quint64> m_extractStoppedUpTo{0};
 
-    QMutex m_runMutex; // one listing or extraction at a time
+    // The calls not yet run, oldest first, and whether a thread is running them.
+    QMutex m_runsMutex;
+    QList<Run> m_runs;
+    bool m_running = false;
     Pass m_pass;
 };
 

@@ -3,11 +3,13 @@
 // is asked. The preview window and the preview companion implement it.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QString>
 
 class VQLAPreviewWrapper;
 
-class VQLAPreviewWrapperDelegate
+class VQARCHIVEKIT_EXPORT VQLAPreviewWrapperDelegate
 {
 public:
     virtual ~VQLAPreviewWrapperDelegate() = default;

@@ -33,7 +33,7 @@ bool VQLAPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)
     if (!engine || engine != m_pass.engine)
         return false;
     const quint64 stoppedUpTo = m_pass.selecting ? m_extractStoppedUpTo : m_listStoppedUpTo;
-    if (m_pass.ticket > stoppedUpTo)
+    if (m_pass.ticket > stoppedUpTo && !VQArchiveKit::isClosingDown())
         return false;
     m_pass.stopAnswered = true;
     return true;
@@ -84,11 +84,13 @@ void VQLAPreviewWrapper::engine(VQEngineUnpacker*, const VQEngineEntry&, double,
 
 void VQLAPreviewWrapper::reportProgress(double fraction)
 {
+    // The callback of the run that reports, taken now: by the time the main thread gets
+    // to it, a later call may have put in its own.
+    const VQLAPreviewProgressBlock block = currentProgressBlock();
+    if (!block)
+        return;
     auto self = sharedPreviewWrapper();
-    safe_dispatch_async_main([self, fraction] {
-        if (const VQLAPreviewProgressBlock block = self->currentProgressBlock())
-            block(fraction, self.get());
-    });
+    safe_dispatch_async_main([self, block, fraction] { block(fraction, self.get()); });
 }
 
 void VQLAPreviewWrapper::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,

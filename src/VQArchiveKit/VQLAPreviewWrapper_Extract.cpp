@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtDebug>
 
 void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
@@ -19,23 +20,30 @@ void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
     auto self = sharedPreviewWrapper();
     const quint64 ticket = ++m_extractCalls;
     m_isStopExtract = false;
-    VQArchiveKit::dispatchGlobal([self, path, fileItems, progressBlock, compeletion, ticket] {
-        self->setCurrentProgressBlock(progressBlock);
-        self->runExtraction(path, fileItems, compeletion, ticket);
+    enqueueRun([self, path, fileItems, progressBlock, compeletion, ticket] {
+        return self->runExtraction(path, fileItems, progressBlock, compeletion, ticket);
     });
 }
 
-void VQLAPreviewWrapper::runExtraction(const QString& path,
-                                       const QList<VQLAArchiveFileItemPtr>& items,
-                                       VQLAPreviewExtractBlock compeletion, quint64 ticket)
+std::function<void()> VQLAPreviewWrapper::runExtraction(const QString& path,
+                                                        const QList<VQLAArchiveFileItemPtr>& items,
+                                                        VQLAPreviewProgressBlock progressBlock,
+                                                        VQLAPreviewExtractBlock compeletion,
+                                                        quint64 ticket)
 {
-    QMutexLocker run(&m_runMutex);
+    auto finish = [this, compeletion](const QString& cache, bool success, bool stopped) {
+        return [this, compeletion, cache, success, stopped] {
+            deliverExtract(compeletion, cache, success, stopped);
+        };
+    };
+    // This run's progress goes to this call's callback only, and no further than the run.
+    setCurrentProgressBlock(std::move(progressBlock));
+    const auto forgetProgress = qScopeGuard([this] { setCurrentProgressBlock(nullptr); });
     const std::shared_ptr<VQEngineUnpacker> listed = previewUnpacker();
     if (!listed || listed->numberOfParsedEntries() == 0) {
         qInfo() << "[previewUnpacker == nil or it's not properly parsed] Please call "
                    "loadPreviewArchiveItems first and parse";
-        deliverExtract(compeletion, QString(), false, false);
-        return;
+        return finish(QString(), false, false);
     }
     setSelectedFileItems(items);
 
@@ -43,8 +51,7 @@ void VQLAPreviewWrapper::runExtraction(const QString& path,
     const QString temporary = VQFileControl::sharedInstance().tempFilePath();
     if (temporary.isEmpty() || !QDir::isAbsolutePath(temporary)) {
         // Without the private temporary folder there is no safe place to extract to.
-        deliverExtract(compeletion, QString(), false, false);
-        return;
+        return finish(QString(), false, false);
     }
     if (!VQFileControl::sharedInstance().checkFilePathExist(cache))
         QDir().mkpath(cache);
@@ -80,11 +87,10 @@ void VQLAPreviewWrapper::runExtraction(const QString& path,
     const bool stopped = ticket <= m_extractStoppedUpTo;
     m_pass = Pass();
     if (stopped)
-        deliverExtract(compeletion, QString(), false, true);
-    else if (result != VQEngineError::None)
-        deliverExtract(compeletion, QString(), false, false);
-    else
-        deliverExtract(compeletion, cache, true, false);
+        return finish(QString(), false, true);
+    if (result != VQEngineError::None)
+        return finish(QString(), false, false);
+    return finish(cache, true, false);
 }
 
 bool VQLAPreviewWrapper::isChosen(const QString& path) const

@@ -41,8 +41,8 @@ void VQLAPreviewWrapper::loadPreviewArchiveItems(const QString& path,
     // before the run begins) still stops it.
     const quint64 ticket = ++m_listCalls;
     m_isStopPreview = false;
-    VQArchiveKit::dispatchGlobal(
-        [self, path, compeletion, ticket] { self->runListing(path, compeletion, ticket); });
+    enqueueRun(
+        [self, path, compeletion, ticket] { return self->runListing(path, compeletion, ticket); });
 }
 
 void VQLAPreviewWrapper::configureEngine(VQEngineUnpacker& engine, const QString& destination)
@@ -61,17 +61,18 @@ void VQLAPreviewWrapper::configureEngine(VQEngineUnpacker& engine, const QString
     }
 }
 
-void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock compeletion,
-                                    quint64 ticket)
+std::function<void()> VQLAPreviewWrapper::runListing(const QString& path,
+                                                     VQLAPreviewListBlock compeletion,
+                                                     quint64 ticket)
 {
-    QMutexLocker run(&m_runMutex);
+    auto failed = [this, compeletion] {
+        return [this, compeletion] { deliverList(compeletion, {}, false); };
+    };
     std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
     setPreviewUnpacker(engine);
     setSelectedFileItems({});
-    if (!engine) {
-        deliverList(compeletion, {}, false);
-        return;
-    }
+    if (!engine)
+        return failed();
     configureEngine(*engine, QString());
 
     {
@@ -84,10 +85,8 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
     setInputPwdStruct(std::make_shared<VQLibArchivePassword>());
 
     setParseError(engine->parse());
-    if (!parseLetsListingGoOn(parseError())) {
-        deliverList(compeletion, {}, false);
-        return;
-    }
+    if (!parseLetsListingGoOn(parseError()))
+        return failed();
 
     m_pass = Pass();
     m_pass.engine = engine.get();
@@ -98,8 +97,7 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
         qInfo().noquote() << QStringLiteral("Preview listing ended with: %1")
                                  .arg(VQEngineUnpacker::errorDescription(extractError()));
         setFileTree(std::make_shared<VQFileCategoryTree>());
-        deliverList(compeletion, {}, false);
-        return;
+        return failed();
     }
 
     addMadeUpFolders();
@@ -112,14 +110,14 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
         m_fileAttributes.insert(VQLAArchiveFileItem::TempFileEntries,
                                 QVariant::fromValue(m_allEntries));
         attributes = m_fileAttributes;
-        // Freeing a tree node per entry takes a while: another thread does it.
-        VQArchiveKit::dispatchGlobal([tree = std::exchange(m_fileTree, nullptr)] {});
+        // Nothing needs the tree any more; it holds nodes for folders only.
         m_fileTree = std::make_shared<VQFileCategoryTree>();
     }
     VQLAArchiveFileItem::setupRootFileAttributes(attributes, path);
     for (const QString& name : getRootItems())
         VQLAArchiveFileItem::rootItemWithPath(name, path);
-    deliverList(compeletion, VQLAArchiveFileItem::takeItemArray(), true);
+    const QList<VQLAArchiveFileItemPtr> roots = VQLAArchiveFileItem::takeItemArray();
+    return [this, compeletion, roots] { deliverList(compeletion, roots, true); };
 }
 
 void VQLAPreviewWrapper::addMadeUpFolders()
@@ -141,9 +139,14 @@ QStringList VQLAPreviewWrapper::getRootItems() const
     const QStringList paths = allShortPaths();
     QStringList roots;
     QSet<QStringView> seen;
+    QStringView previous;
     for (const QString& path : paths) {
         const qsizetype slash = path.indexOf(QLatin1Char('/'));
         const QStringView first = slash < 0 ? QStringView(path) : QStringView(path).left(slash);
+        // Entries of one folder come one after another: most repeat the previous root.
+        if (first == previous && !roots.isEmpty())
+            continue;
+        previous = first;
         if (seen.contains(first))
             continue;
         seen.insert(first);

@@ -3,6 +3,7 @@
 // exactly one completion comes back, on the main thread.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQEncodingModel.h"
 #include "VQLABaseWrapper.h"
 #include "VQLAWrapperDelegate.h"
@@ -30,7 +31,7 @@ using VQLAProgressBlock = std::function<void(double fraction, VQLAWrapper* wrapp
 using VQLACompleteBlock = std::function<void(bool success, bool cancelled, const QString& path,
                                              VQLABaseWrapper* wrapper)>;
 
-class VQLAWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
+class VQARCHIVEKIT_EXPORT VQLAWrapper : public VQLABaseWrapper, public VQEngineUnpackerDelegate
 {
 public:
     using VQEngineUnpackerDelegate::engine;
@@ -84,6 +85,9 @@ public:
     void archiveZipFile(const QStringList& files, const QString& desPath, const QString& desName,
                         const QString& pwd, qint32 level, bool useAES, qint64 volumeSize,
                         VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    /// The numbered volume (1 for ".z01") that archiveZipFile() writes beside desPath when
+    /// it splits the archive.
+    static QString zipVolumePath(const QString& desPath, int number);
 
     std::shared_ptr<VQLAWrapper> sharedWrapper();
 
@@ -134,6 +138,12 @@ private:
     void runEngine(const QString& path, const QString& desDir, const QString& pwd,
                    bool unlinkOnSuccess, VQLAArchiveParsedBlock archiveParsedBlock,
                    VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    /// One run up to its completion, which it returns to be called once the pass is over.
+    std::function<void()> runEnginePass(const QString& path, const QString& desDir,
+                                        const QString& pwd, bool unlinkOnSuccess,
+                                        VQLAArchiveParsedBlock archiveParsedBlock,
+                                        VQLAProgressBlock progressBlock,
+                                        VQLACompleteBlock compeleteBlock);
     void runSavedPasswords(const QString& path, const QString& desDir,
                            const QStringList& tryPasswords, bool unlinkOnSuccess,
                            VQLAArchiveParsedBlock archiveParsedBlock,
@@ -141,6 +151,9 @@ private:
                            bool firstSuccess, bool firstCancelled, const QString& firstPath);
     void runOtherEncodings(const QString& path, const QString& desDir, const QString& pwd,
                            VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock);
+    std::function<void()> runOtherEncodingsPass(const QString& path, const QString& desDir,
+                                                const QString& pwd, VQLAProgressBlock progressBlock,
+                                                VQLACompleteBlock compeleteBlock);
     void configureEngine(VQEngineUnpacker& engine, const QString& destination, bool whole);
     void trashArchiveFiles(const VQEngineUnpacker& engine) const;
     void deliver(VQLACompleteBlock block, bool success, bool cancelled, const QString& path);
@@ -165,8 +178,9 @@ using VQLAWrapperPtr = std::shared_ptr<VQLAWrapper>;
 
 /// Orders two entries of VQLAWrapper::encodings() by "Name": letter case ignored,
 /// embedded numbers by value. The context is not used. Negative, 0 or positive.
-int encoding_sort(const QVariantMap& first, const QVariantMap& second, void* context);
+VQARCHIVEKIT_EXPORT int encoding_sort(const QVariantMap& first, const QVariantMap& second,
+                                      void* context);
 
 /// false when the text holds a high surrogate without a low one after it, or a low
 /// surrogate without a high one before it.
-bool SanityCheckString(const QString& text);
+VQARCHIVEKIT_EXPORT bool SanityCheckString(const QString& text);

@@ -3,11 +3,13 @@
 // is asked. The defaults answer as a delegate that leaves the operation out.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QString>
 
 class VQLAWrapper;
 
-class VQLAWrapperDelegate
+class VQARCHIVEKIT_EXPORT VQLAWrapperDelegate
 {
 public:
     virtual ~VQLAWrapperDelegate() = default;

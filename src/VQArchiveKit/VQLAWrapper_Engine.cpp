@@ -2,18 +2,21 @@
 // write, progress, per-entry results and the password.
 #include "VQLAWrapper.h"
 
+#include "VQDispatch.h"
+
 #include "engine/VQEngineEntry.h"
 #include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 bool VQLAWrapper::engineShouldStopExtraction(VQEngineUnpacker*)
 {
-    return isStop();
+    // The application is going away: the run stops, and its working folder goes with it.
+    return isStop() || VQArchiveKit::isClosingDown();
 }
 
 bool VQLAWrapper::engineShouldStopParsing(VQEngineUnpacker*)
 {
-    return isStop();
+    return isStop() || VQArchiveKit::isClosingDown();
 }
 
 bool VQLAWrapper::engine(VQEngineUnpacker*, const VQEngineEntry& shouldExtractEntry, const QString&)

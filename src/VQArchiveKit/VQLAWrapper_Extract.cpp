@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 #include <QDir>
@@ -114,9 +115,29 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
                             bool unlinkOnSuccess, VQLAArchiveParsedBlock archiveParsedBlock,
                             VQLAProgressBlock progressBlock, VQLACompleteBlock compeleteBlock)
 {
+    // The completion is the run's last act: its caller may end the program on it, so
+    // nothing of the pass (the engine, the progress callback, the log) may come after.
+    const std::function<void()> complete = runEnginePass(
+        path, desDir, pwd, unlinkOnSuccess, archiveParsedBlock, progressBlock, compeleteBlock);
+    complete();
+}
+
+std::function<void()> VQLAWrapper::runEnginePass(const QString& path, const QString& desDir,
+                                                 const QString& pwd, bool unlinkOnSuccess,
+                                                 VQLAArchiveParsedBlock archiveParsedBlock,
+                                                 VQLAProgressBlock progressBlock,
+                                                 VQLACompleteBlock compeleteBlock)
+{
     // The wrapper keeps the progress callback of the running pass only: a callback that
     // holds the wrapper would otherwise keep it alive for ever.
     const auto forgetProgress = qScopeGuard([this] { setObjectProgressBlock(nullptr); });
+    auto finish = [this, compeleteBlock](bool success, const QString& result) {
+        logLine(QStringLiteral("unarchiveEngineFile finish"));
+        const bool cancelled = isCancel();
+        return [this, compeleteBlock, success, cancelled, result] {
+            deliver(compeleteBlock, success, cancelled, result);
+        };
+    };
     m_wentOnAfterEntryError = false;
     setCurrentTryOtherEncoding(QString());
     const QString temp =
@@ -125,9 +146,8 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
     setUnpacker(engine);
     if (!engine) {
-        deliver(compeleteBlock, false, false, QString());
         logLine(QStringLiteral("unarchiveEngineFile finish"));
-        return;
+        return [this, compeleteBlock] { deliver(compeleteBlock, false, false, QString()); };
     }
     configureEngine(*engine, temp, true);
     resetPwdStruct(pwd);
@@ -135,7 +155,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     setParseError(engine->parse());
     if (archiveParsedBlock)
         archiveParsedBlock(parseError(), this);
-    if (parseError() != 0)
+    if (parseError() != VQEngineError::None)
         logLine(QStringLiteral(":::EngineError in parseArchiveFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(parseError())));
     setParsedFilesCount(engine->numberOfParsedEntries());
@@ -145,29 +165,26 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     // After an entry error the user chose to go past, what did come out is the result;
     // the error number stays for the caller to read.
     const bool keepWhatCameOut = m_wentOnAfterEntryError && !isStop() && !isCancel();
-    if (extractError() != 0 && !keepWhatCameOut) {
+    if (extractError() != VQEngineError::None && !keepWhatCameOut) {
         logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(extractError())));
         files.deleteFile(temp);
         const VQLibArchivePasswordPtr record = inputPwdStruct();
-        if (isCancel()) {
-            deliver(compeleteBlock, false, isCancel(), QString());
-        } else if (record && record->pwdFailedBreak() && !record->password().isEmpty()) {
-            // The password may have been typed in another character set.
-            tryOtherEncodingUnarchiveEngineFile(path, desDir, record->password(), progressBlock,
-                                                compeleteBlock);
-        } else {
-            deliver(compeleteBlock, false, isCancel(), QString());
+        if (!isCancel() && record && record->pwdFailedBreak() && !record->password().isEmpty()) {
+            // The password may have been typed in another character set; that retry
+            // delivers the completion itself.
+            logLine(QStringLiteral("unarchiveEngineFile finish"));
+            const QString password = record->password();
+            return [=, this] {
+                tryOtherEncodingUnarchiveEngineFile(path, desDir, password, progressBlock,
+                                                    compeleteBlock);
+            };
         }
-        logLine(QStringLiteral("unarchiveEngineFile finish"));
-        return;
+        return finish(false, QString());
     }
 
-    if (!files.checkFilePathExist(temp)) {
-        deliver(compeleteBlock, false, isCancel(), QString());
-        logLine(QStringLiteral("unarchiveEngineFile finish"));
-        return;
-    }
+    if (!files.checkFilePathExist(temp))
+        return finish(false, QString());
     const QString result = files.finalyzeProcessContentsOfDir(temp, desDir);
     if (result.isNull()) {
         files.deleteFile(temp);
@@ -175,8 +192,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
         // Only after the result is in place: a failed move must not cost the archive.
         trashArchiveFiles(*engine);
     }
-    deliver(compeleteBlock, !result.isNull(), isCancel(), result);
-    logLine(QStringLiteral("unarchiveEngineFile finish"));
+    return finish(!result.isNull(), result);
 }
 
 void VQLAWrapper::trashArchiveFiles(const VQEngineUnpacker& engine) const

@@ -4,12 +4,13 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "VQPendingQuestion.h"
+#include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QtDebug>
 
 #include <sys/time.h>
@@ -19,14 +20,9 @@ namespace {
 // Results of the engine's parse after which a candidate encoding is worth extracting.
 bool parseGoesOn(qint32 result)
 {
-    return result == 0 || result == 1 || result == 2 || result == 6;
+    return result == VQEngineError::None || result == VQEngineError::Damaged ||
+        result == VQEngineError::Input || result == VQEngineError::Truncated;
 }
-
-struct SavedPasswordRun
-{
-    QSemaphore finished;
-    std::atomic<bool> done{false};
-};
 
 } // namespace
 
@@ -59,21 +55,24 @@ void VQLAWrapper::runSavedPasswords(const QString& path, const QString& desDir,
     for (const QString& password : tryPasswords) {
         record->setIsCheckedPassword(true);
         record->setPassword(password);
-        auto run = std::make_shared<SavedPasswordRun>();
+        // The run's completion passes through the main thread. Waiting for it as for a
+        // question means that quitting releases this thread too.
+        const VQPendingQuestionPtr finished = VQPendingQuestion::create();
+        const auto done = std::make_shared<bool>(false);
         unarchiveFile(path, desDir, password, unlinkOnSuccess, archiveParsedBlock, progressBlock,
-                      [self, run, compeleteBlock](bool success, bool cancelled,
-                                                  const QString& result, VQLABaseWrapper*) {
+                      [self, finished, done, compeleteBlock](
+                          bool success, bool cancelled, const QString& result, VQLABaseWrapper*) {
                           // On the main thread.
-                          if (success && self->checkValidFolder(result)) {
-                              run->done = true;
-                              if (compeleteBlock)
-                                  compeleteBlock(success, cancelled, result, self.get());
-                          }
-                          run->finished.release();
+                          const bool valid = success && self->checkValidFolder(result);
+                          finished->answer([&] { *done = valid; });
+                          if (valid && compeleteBlock)
+                              compeleteBlock(success, cancelled, result, self.get());
                       });
-        run->finished.acquire();
-        if (run->done)
+        finished->wait();
+        if (*done)
             return;
+        if (VQArchiveKit::isClosingDown())
+            break;
     }
     deliver(compeleteBlock, firstSuccess, firstCancelled, firstPath);
 }
@@ -92,14 +91,28 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
                                     VQLAProgressBlock progressBlock,
                                     VQLACompleteBlock compeleteBlock)
 {
+    // The completion comes last, once every candidate's engine is gone.
+    const std::function<void()> complete =
+        runOtherEncodingsPass(path, desDir, pwd, progressBlock, compeleteBlock);
+    complete();
+}
+
+std::function<void()> VQLAWrapper::runOtherEncodingsPass(const QString& path, const QString& desDir,
+                                                         const QString& pwd,
+                                                         VQLAProgressBlock progressBlock,
+                                                         VQLACompleteBlock compeleteBlock)
+{
+    auto finish = [this, compeleteBlock](bool success, const QString& result) {
+        return [this, compeleteBlock, success, result] {
+            deliver(compeleteBlock, success, false, result);
+        };
+    };
     const auto forgetProgress = qScopeGuard([this] { setObjectProgressBlock(nullptr); });
     VQFileControl& files = VQFileControl::sharedInstance();
     const QStringList candidates = getCurrentPossibleEncoding();
     // A cancel that came while the first run failed is not undone by the reset.
-    if (isStopRequested()) {
-        deliver(compeleteBlock, false, false, QString());
-        return;
-    }
+    if (isStopRequested())
+        return finish(false, QString());
     resetPwdStruct(pwd);
     for (const QString& candidate : candidates) {
         // The caller's cancel ends the retry; a wrong password of the previous candidate
@@ -121,8 +134,7 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
         setUnpacker(engine);
         if (!engine) {
             files.deleteFile(target);
-            deliver(compeleteBlock, false, false, QString());
-            return;
+            return finish(false, QString());
         }
         configureEngine(*engine, target, false);
 
@@ -133,7 +145,7 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
             continue;
         }
         setExtractError(engine->extract());
-        if (extractError() != 0) {
+        if (extractError() != VQEngineError::None) {
             files.deleteFile(target);
             qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
             continue;
@@ -141,11 +153,10 @@ void VQLAWrapper::runOtherEncodings(const QString& path, const QString& desDir, 
         qInfo().noquote() << QStringLiteral("unarchiveEngineFile finish");
         if (!files.checkIsEmptyDir(target)) {
             ::utimes(QFile::encodeName(target).constData(), nullptr); // dated now
-            deliver(compeleteBlock, true, false, target);
-            return;
+            return finish(true, target);
         }
         files.deleteFile(target); // the engine wrote nothing
         break;
     }
-    deliver(compeleteBlock, false, false, QString());
+    return finish(false, QString());
 }

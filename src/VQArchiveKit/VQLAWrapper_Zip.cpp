@@ -6,6 +6,7 @@
 #include "VQDispatch.h"
 #include "VQFileControl.h"
 #include "zip/VQZipArchiver.h"
+#include "zip/VQZipOutput.h"
 #include "zip/VQZipStagingFolder.h"
 
 #include <QFile>
@@ -84,6 +85,11 @@ void markCreatedNow(const QString& path)
 }
 
 } // namespace
+
+QString VQLAWrapper::zipVolumePath(const QString& desPath, int number)
+{
+    return VQZipOutput::volumePath(desPath, number);
+}
 
 void VQLAWrapper::archiveZipFile(const QStringList& files, const QString& desPath,
                                  const QString& desName, const QString& pwd, qint32 level,

@@ -2,13 +2,15 @@
 // thread that fills it and the caller that reads it after the completion.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 
-class VQLibArchivePassword
+class VQARCHIVEKIT_EXPORT VQLibArchivePassword
 {
 public:
     bool isCheckedPassword() const { return m_isCheckedPassword; }

@@ -1,5 +1,7 @@
 #include "VQPendingQuestion.h"
 
+#include "VQDispatch.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
@@ -22,7 +24,8 @@ QList<std::weak_ptr<VQPendingQuestion>>& registry()
 
 bool applicationGoingAway()
 {
-    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+    return !QCoreApplication::instance() || QCoreApplication::closingDown() ||
+        VQArchiveKit::isClosingDown();
 }
 
 bool onGuiThread()

@@ -4,6 +4,8 @@
 // The library's own questions and the application's windows all ask through it.
 #pragma once
 
+#include "VQArchiveKitExport.h"
+
 #include <QMutex>
 #include <QSemaphore>
 
@@ -12,7 +14,7 @@
 
 class QObject;
 
-class VQPendingQuestion : public std::enable_shared_from_this<VQPendingQuestion>
+class VQARCHIVEKIT_EXPORT VQPendingQuestion : public std::enable_shared_from_this<VQPendingQuestion>
 {
 public:
     /// A new question, known to the quit hooks; already answered as a cancel when the

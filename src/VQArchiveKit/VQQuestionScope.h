@@ -3,6 +3,7 @@
 // question asked after that is cancelled at once.
 #pragma once
 
+#include "VQArchiveKitExport.h"
 #include "VQPendingQuestion.h"
 
 #include <QList>
@@ -10,7 +11,7 @@
 
 #include <memory>
 
-class VQQuestionScope
+class VQARCHIVEKIT_EXPORT VQQuestionScope
 {
 public:
     /// A new question of this scope; already answered as a cancel once the scope is

@@ -1,4 +1,5 @@
 #include "VQArchiveKit/VQLAWrapper.h"
+#include "VQArchiveKit/engine/VQEngineError.h"
 
 #include <QObject>
 
@@ -11,8 +12,8 @@ TEST(VQLABaseWrapper, NewWrapperHasNoStateSet)
     EXPECT_FALSE(wrapper->isCancel());
     EXPECT_FALSE(wrapper->isTry());
     EXPECT_FALSE(wrapper->showContinueAlert());
-    EXPECT_EQ(wrapper->parseError(), 0);
-    EXPECT_EQ(wrapper->extractError(), 0);
+    EXPECT_EQ(wrapper->parseError(), VQEngineError::None);
+    EXPECT_EQ(wrapper->extractError(), VQEngineError::None);
     EXPECT_EQ(wrapper->selected_encoding(), 0u);
     EXPECT_EQ(wrapper->inputPwdStruct(), nullptr);
     EXPECT_EQ(wrapper->delegate(), nullptr);

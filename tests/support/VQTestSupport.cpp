@@ -18,6 +18,7 @@ namespace VQTest {
 
 QString prepareEnvironment()
 {
+    VQArchiveKit::ensureLocalTimeZone();
     // Lives until the process ends; every test process gets its own home.
     static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/brenn-test-XXXXXX"));
     const QString base = root.path();

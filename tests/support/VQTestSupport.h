@@ -12,9 +12,9 @@
 
 namespace VQTest {
 
-/// Gives the process private XDG folders and home under a fresh temporary folder,
-/// sets the offscreen platform when none is chosen. Call before the application
-/// object exists. Returns the root of the private folders.
+/// Gives the process private XDG folders and home under a fresh temporary folder, names
+/// the time zone as the programs do, sets the offscreen platform when none is chosen.
+/// Call before the application object exists. Returns the root of the private folders.
 QString prepareEnvironment();
 
 /// Sets LC_CTYPE to UTF-8 and names the application; call once the application exists.

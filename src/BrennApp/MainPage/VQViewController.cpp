@@ -13,12 +13,15 @@
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Common/VQVersionCompare.h"
+#include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/VQQuestionScope.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,7 +30,9 @@ VQViewController::VQViewController(QWidget* parent)
     , m_questions(std::make_shared<VQQuestionScope>())
     , m_fileListViewController(new VQFileListViewController(this))
     , m_footerViewController(new VQFooterViewController(this))
+    , m_finderChecks(std::make_unique<QThreadPool>())
 {
+    m_finderChecks->setMaxThreadCount(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -38,8 +43,9 @@ VQViewController::VQViewController(QWidget* parent)
     m_footerViewController->setFileListViewController(m_fileListViewController);
     addNotificationObservers();
     VQPendingQuestion::installQuitHooks();
-    // The file manager's message channel is listened to by the Finder-request handling
-    // (handleFinderRequest), once that channel exists.
+    VQWormholeListener::shared().listenForMessage(
+        QString::fromLatin1(VQShared::kRightMouseIdentifier), this,
+        [this](const QByteArray& document) { return receiveFinderMessage(document); });
 }
 
 VQViewController::~VQViewController()

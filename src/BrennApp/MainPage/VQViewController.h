@@ -4,16 +4,20 @@
 // VQViewController_Extract.cpp (the extraction driver and its outcomes),
 // VQViewController_Password.cpp (the engine's questions), VQViewController_PostExtract.cpp
 // (reveal and suspicious-file scan), VQViewController_Compress.cpp (the compression sheet
-// and driver) and VQViewController_Seams.cpp (steps other windows and sheets take over).
+// and driver) and VQViewController_Finder.cpp (commands from the file manager).
 #pragma once
 
 #include "VQFile.h"
 #include "VQFooterViewControllerDelegate.h"
 
+#include "BrennApp/Common/VQError.h"
 #include "BrennApp/Common/VQPasswordManager.h"
+#include "Shared/VQPendingFinderTask.h"
+#include "Shared/WormMessage.h"
 
 #include "VQArchiveKit/VQLAWrapperDelegate.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -25,8 +29,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class ConfirmCompressionViewController;
+class QThreadPool;
 class VQFileChooser;
 class VQFileListViewController;
 class VQFooterViewController;
@@ -121,9 +127,33 @@ public:
     /// The row of the archive being written to outputPath.
     std::optional<int> indexOfPlaceholder(const QString& outputPath) const;
 
-    // Steps that other parts of the application take over (VQViewController_Seams.cpp).
+    // Commands from the file manager (VQViewController_Finder.cpp).
+    /// Picks up, 0.5 s later, the command the companion left in the shared suite. Only
+    /// within a minute after the request link was opened (finderRequestLinkOpened()), and
+    /// only a command written within the last minute: one left by an application that
+    /// ended before taking it never runs on a later start.
     void processPendingFinderRequest();
-    void handleFinderRequest(const QList<QUrl>& urls, int action);
+    /// The request link "brennveloq://rightMenu" was opened: the next pending command may
+    /// be taken up within a minute.
+    void finderRequestLinkOpened();
+    /// A file manager's selection: keeps the items that may be taken, asks for the folder
+    /// of unreadable ones, then performFinderAction(). The checks run on a worker thread.
+    void handleFinderRequest(const QList<QUrl>& urls, WormMessageAction action);
+    using FinderResult = std::variant<QList<QUrl>, VQError>;
+    /// Adds the URLs to the list and runs the command on their rows, or shows the error;
+    /// then brings the window forward.
+    void performFinderAction(const FinderResult& result, WormMessageAction action);
+    /// Whether a path may be read; called on a worker thread. Tests give their own.
+    using ReadabilityCheck = std::function<bool(const QString& path)>;
+    void setReadabilityCheck(ReadabilityCheck check);
+    /// The items of another process's request that may be taken: absolute local file URLs
+    /// of regular files or folders (a link counts by what it points to; FIFOs, devices
+    /// and sockets never), names that survive the trip to the file system and back, each
+    /// once, at most maxFinderItems. Reads the disk.
+    static QList<QUrl> acceptableFinderItems(const QList<QUrl>& urls);
+    static constexpr int maxFinderItems = 10000;
+
+    // Steps that other parts of the application take over.
     void revealExtractionResult(const QString& resultPath);
     std::optional<QStringList> scanForSuspiciousFiles(const QString& resultPath);
     void presentSecureExtractSheet(const QStringList& suspiciousPaths, const QString& folderPath,
@@ -149,6 +179,24 @@ private:
                               const QStringList& resultPaths);
     void showHUD(const QString& text, HudType type);
 
+    struct FinderRequest
+    {
+        QList<QUrl> urls;
+        WormMessageAction action = WormMessageAction::extract;
+        /// The pending task it was taken from, removed once the request is done.
+        std::optional<VQPendingFinderTask> taken;
+    };
+    bool receiveFinderMessage(const QByteArray& document);
+    void handleFinderRequest(const FinderRequest& request);
+    void finderItemsChecked(const FinderRequest& request, const QList<QUrl>& accepted,
+                            const QList<QUrl>& unreadable);
+    void finderFolderChosen(const FinderRequest& request, const QList<QUrl>& accepted);
+    void performFinderAction(const FinderResult& result, const FinderRequest& request);
+    void finishFinderRequest(const FinderRequest& request);
+    /// Runs check on the worker and then on the GUI thread with the items it accepted.
+    void checkFinderItems(const QList<QUrl>& urls, bool acceptFirst,
+                          std::function<void(QList<QUrl> accepted, QList<QUrl> unreadable)> then);
+
     /// The questions the engines put to the user through this window; closed (and what
     /// still waits cancelled) before the tasks are stopped.
     std::shared_ptr<VQQuestionScope> m_questions;
@@ -156,4 +204,12 @@ private:
     VQFileListViewController* m_fileListViewController = nullptr;
     VQFooterViewController* m_footerViewController = nullptr;
     bool m_extractSuccess = true;
+    /// Until when a pending file-manager command may be taken (expired: not at all).
+    QDeadlineTimer m_finderLinkDeadline;
+    /// The stored form of the pending command being taken up, until it is done.
+    std::optional<QVariantMap> m_finderTaskInFlight;
+    std::shared_ptr<const ReadabilityCheck> m_readabilityCheck;
+    /// The checks of file-manager requests, one at a time so they end in order; last, so
+    /// that it is waited for before anything else of this controller goes.
+    std::unique_ptr<QThreadPool> m_finderChecks;
 };

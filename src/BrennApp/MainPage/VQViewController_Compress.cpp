@@ -23,7 +23,7 @@
 #include "BrennApp/Kit/VQMessageHUD.h"
 
 #include "VQArchiveKit/VQFileControl.h"
-#include "VQArchiveKit/zip/VQZipOutput.h"
+#include "VQArchiveKit/VQLAWrapper.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -38,7 +38,7 @@ QStringList outputFilesOf(const QString& outputPath, bool splitVolumes)
 {
     QStringList files{outputPath};
     for (int number = 1; splitVolumes; ++number) {
-        const QString volume = VQZipOutput::volumePath(outputPath, number);
+        const QString volume = VQLAWrapper::zipVolumePath(outputPath, number);
         if (!QFileInfo::exists(volume))
             break;
         files.append(volume);

@@ -26,6 +26,7 @@
 #include "Shared/VQUserDefaults.h"
 
 #include "VQArchiveKit/VQFileControl.h"
+#include "VQArchiveKit/engine/VQEngineError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -302,7 +303,7 @@ void VQViewController::handleExtractError(VQLAWrapper* wrapper, const VQFile& fi
         showHUD(localized("Error.Password"), HudType::Error);
         return;
     }
-    if (wrapper->isVolumes() && wrapper->parseError() == 2) {
+    if (wrapper->isVolumes() && wrapper->parseError() == VQEngineError::Input) {
         showHUD(localized("Error.MissingOtherVolumes"), HudType::Error);
         return;
     }

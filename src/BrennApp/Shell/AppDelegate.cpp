@@ -1,10 +1,15 @@
 // What the delegate owns: the main window with its menu, the password book's store and
-// stack, the login item; and bringing the main window forward.
+// stack, the login item and the services it hands on; and bringing the main window
+// forward.
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
 #include "VQFreedesktopNotificationsManager.h"
 #include "VQLoginItem.h"
+
+#include "Preferences/PreferenceWindowController.h"
+#include "Service/ServerConfigHelper.h"
+#include "Service/UpdateChecker.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAppLog.h"
@@ -13,9 +18,11 @@
 #include "BrennApp/Common/VQPersistentContainer.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/Promotions/WelcomeWindowController.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWindow>
 
@@ -36,6 +43,9 @@ AppDelegate::~AppDelegate()
     m_workers.waitForDone();
     if (m_notifications && &NotificationsManager::shared() == m_notifications.get())
         NotificationsManager::setShared(nullptr);
+    // The windows it opened for others ask the main window and the delegate: they go first.
+    m_welcomeWindowController.reset();
+    m_preferenceWindowController.reset();
     delete m_mainWindowController.data();
     if (s_current == this) {
         s_current = nullptr;
@@ -65,12 +75,44 @@ VQLoginItem& AppDelegate::loginItem()
     return *m_loginItem;
 }
 
+void AppDelegate::setServerConfigHelper(ServerConfigHelper* helper)
+{
+    m_serverConfigHelper = helper;
+}
+
+ServerConfigHelper& AppDelegate::serverConfigHelper() const
+{
+    return m_serverConfigHelper ? *m_serverConfigHelper : ServerConfigHelper::shared();
+}
+
+void AppDelegate::setUpdateChecker(UpdateChecker* checker)
+{
+    m_updateChecker = checker;
+}
+
+UpdateChecker& AppDelegate::updateChecker() const
+{
+    return m_updateChecker ? *m_updateChecker : UpdateChecker::shared();
+}
+
+void AppDelegate::setTrayAvailability(std::function<bool()> available)
+{
+    m_trayAvailable = std::move(available);
+}
+
+bool AppDelegate::trayAvailable() const
+{
+    // Until the status item is installed the desktop's answer is all there is; the status
+    // item hands in its own through setTrayAvailability().
+    return m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void AppDelegate::setMainWindowController(MainWindowController* controller)
 {
     m_mainWindowController = controller;
     if (!controller)
         return;
-    m_mainMenuController = std::make_unique<MainMenuController>(controller);
+    m_mainMenuController = std::make_unique<MainMenuController>(controller, updateChecker());
     const MainMenuController::StandardItems items = m_mainMenuController->standardItems();
     m_about = items.about;
     m_preference = items.preference;
@@ -83,6 +125,7 @@ void AppDelegate::setMainWindowController(MainWindowController* controller)
             &AppDelegate::openPreferenceWindow);
     connect(controller, &MainWindowController::welcomeWindowRequested, this,
             &AppDelegate::showWelcomeWindow);
+    installPromotions(controller);
 }
 
 MainWindowController* AppDelegate::mainWindow()
@@ -108,19 +151,16 @@ void AppDelegate::openMainWindow()
     window->activateWindow();
 }
 
-bool AppDelegate::showWelcomeWindow()
+bool AppDelegate::setLoginItemEnabled(bool enabled)
 {
-    // The welcome window is not built yet: the request is announced and nothing is shown.
-    emit welcomeWindowRequested();
+    QString error;
+    if (switchLoginItem(enabled, &error))
+        return true;
+    showLoginItemFailure(error);
     return false;
 }
 
-void AppDelegate::openPreferenceWindow(int tab)
-{
-    emit preferencesWindowRequested(tab);
-}
-
-bool AppDelegate::setLoginItemEnabled(bool enabled)
+bool AppDelegate::switchLoginItem(bool enabled, QString* error)
 {
     const QString key = QString::fromLatin1(VQSettingsKeys::EnableAutoLaunch.key);
     VQUtil::set(enabled, key);
@@ -134,7 +174,8 @@ bool AppDelegate::setLoginItemEnabled(bool enabled)
     VQ_LOG(QStringLiteral("The login item could not be changed: ") + result.error);
     VQUtil::set(!enabled, key);
     emit loginItemChanged(!enabled);
-    showLoginItemFailure(result.error);
+    if (error)
+        *error = result.error;
     return false;
 }
 

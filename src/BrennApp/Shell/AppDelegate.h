@@ -1,10 +1,11 @@
 // The application delegate: runs the start-up sequence once the event loop runs and the
 // quit steps when the application ends, takes the files and links the application is
-// asked to open, owns the main window, its menu and the password book's store and stack,
-// and brings the main window forward for everyone who asks. Its implementation is split
-// by concern: AppDelegate.cpp (what it owns), AppDelegate_Startup.cpp (the start-up
-// steps), AppDelegate_Documents.cpp (opened files and links), AppDelegate_Quit.cpp (quit,
-// signals and logout).
+// asked to open, owns the main window, its menu, the preferences and welcome windows and
+// the password book's store and stack, and brings the main window forward for everyone
+// who asks. Its implementation is split by concern: AppDelegate.cpp (what it owns),
+// AppDelegate_Windows.cpp (the windows it opens for others), AppDelegate_Startup.cpp (the
+// start-up steps), AppDelegate_Documents.cpp (opened files and links), AppDelegate_Quit.cpp
+// (quit, signals and logout).
 #pragma once
 
 #include "BrennApp/MainPage/MainWindowController.h"
@@ -17,15 +18,21 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class MainMenuController;
+class PreferenceWindowController;
 class QMessageBox;
+class ServerConfigHelper;
+class UpdateChecker;
 class VQApplicationInstance;
 class VQCoreDataStack;
 class VQFreedesktopNotificationsManager;
 class VQLoginItem;
 class VQPersistentContainer;
+class WelcomeWindowController;
+struct PreferenceServices;
 
 class AppDelegate : public QObject
 {
@@ -45,10 +52,21 @@ public:
     /// The login item this delegate switches (tests give one with folders of their own).
     void setLoginItem(std::unique_ptr<VQLoginItem> loginItem);
     VQLoginItem& loginItem();
+    /// The remote configuration fetched at start (not owned; null: the build's own).
+    void setServerConfigHelper(ServerConfigHelper* helper);
+    ServerConfigHelper& serverConfigHelper() const;
+    /// The update check of the start-up and the menu (not owned; null: the build's own).
+    /// Set it before the main window: the menu offers the check only when it is enabled.
+    void setUpdateChecker(UpdateChecker* checker);
+    UpdateChecker& updateChecker() const;
+    /// Who answers whether the desktop shows tray icons, on which keeping BrennApp running
+    /// without its window depends. Empty: QSystemTrayIcon::isSystemTrayAvailable().
+    void setTrayAvailability(std::function<bool()> available);
+    bool trayAvailable() const;
 
     // The main window.
     /// Takes the main window over (deleted with the delegate), gives it the main menu and
-    /// answers its requests for the preferences and the welcome window.
+    /// the promotions, and answers its requests for the preferences and the welcome window.
     void setMainWindowController(MainWindowController* controller);
     /// The main window's controller, null once it is gone.
     MainWindowController* mainWindowController() const { return m_mainWindowController; }
@@ -91,10 +109,18 @@ public:
     void runStartupUpdateCheck(); // 15
 
     // Requests of other parts.
-    /// Shows the first-run welcome window; true when a window was shown.
+    /// Shows the welcome window, made on the first call and kept; true when it was shown.
     bool showWelcomeWindow();
-    /// Shows the preferences window on a tab (-1: the tab it shows).
+    /// The welcome window, null until it was first asked for.
+    WelcomeWindowController* welcomeWindowController() const;
+    /// Shows the preferences window on a tab (-1: the tab it shows), made on the first
+    /// call and kept.
     void openPreferenceWindow(int tab);
+    /// The preferences window, null until it was first asked for.
+    PreferenceWindowController* preferenceWindowController() const;
+    /// What the preferences window uses of the application: the login item (whose failure
+    /// the pane reports itself), the main window's tasks, the orderly quit and the tray.
+    PreferenceServices preferenceServices();
     /// Starts download monitoring when it is switched on and a folder is set.
     void startDownloadMonitor();
     /// Switches the login item and stores "EnableAutoLaunch". When the change fails the
@@ -119,14 +145,9 @@ public:
     QAction* bringAllToFront() const { return m_bringAllToFront; }
 
 signals:
-    /// A start-up step whose part is not built yet was reached ("registerFinderMessageType",
-    /// "fetchServerConfig", "installStatusItem", "applyHideDockIcon", "checkForUpdate").
+    /// A start-up step whose part is not built yet was reached ("installStatusItem").
     void startupStepRequested(const QString& step);
     void startupFinished();
-    /// The welcome window was asked for (until that window exists).
-    void welcomeWindowRequested();
-    /// The preferences window was asked for, on a tab (-1: the tab it shows).
-    void preferencesWindowRequested(int tab);
     /// The login item's state after a change (the old one when the change failed).
     void loginItemChanged(bool enabled);
     /// The quit steps have run.
@@ -138,6 +159,11 @@ private:
     /// A window-modal alert on the main window (application-modal without one), open.
     QMessageBox* openAlert(int icon, const char* key, const QString& details);
     void showLoginItemFailure(const QString& reason);
+    /// Switches the login item and stores "EnableAutoLaunch" (back again on failure, with
+    /// the reason in error); tells no one but loginItemChanged().
+    bool switchLoginItem(bool enabled, QString* error);
+    /// The promotions' parts of the main window and of the preview windows.
+    void installPromotions(MainWindowController* controller);
     void openFileURLs(const QList<QUrl>& files);
     void openFinderRequestURL();
 
@@ -163,6 +189,11 @@ private:
     VQApplicationInstance* m_instance = nullptr;
     std::unique_ptr<VQLoginItem> m_loginItem;
     std::unique_ptr<VQFreedesktopNotificationsManager> m_notifications;
+    ServerConfigHelper* m_serverConfigHelper = nullptr;
+    UpdateChecker* m_updateChecker = nullptr;
+    std::function<bool()> m_trayAvailable;
+    std::unique_ptr<PreferenceWindowController> m_preferenceWindowController;
+    std::unique_ptr<WelcomeWindowController> m_welcomeWindowController;
 
     bool m_finishedLaunching = false;
     bool m_launching = false;

@@ -72,6 +72,8 @@ void AppDelegate::openFinderRequestURL()
     // A window that appears picks the request up itself; one already on screen does not
     // appear again and is asked here.
     MainWindowController* window = m_mainWindowController;
+    if (window)
+        window->vqViewController()->finderRequestLinkOpened();
     const bool onScreen = window && window->isVisible() && !window->isMinimized();
     openMainWindow();
     if (onScreen)

@@ -1,7 +1,7 @@
 // The start-up sequence, one member per step, in the order they run. Nothing here waits
-// on the bus, the network or a disk on the GUI thread: bus questions are asynchronous and
-// folder work runs on the delegate's workers. Steps whose part of the application is not
-// built yet announce themselves through startupStepRequested().
+// on the bus, the network or a disk on the GUI thread: bus questions and the service's
+// answers are asynchronous and folder work runs on the delegate's workers. Steps whose part
+// of the application is not built yet announce themselves through startupStepRequested().
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
@@ -9,16 +9,22 @@
 #include "VQFreedesktopNotificationsManager.h"
 #include "VQLoginItem.h"
 
+#include "Preferences/PreferenceGeneralVC.h"
+#include "Service/ServerConfigHelper.h"
+#include "Service/UpdateChecker.h"
+
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQAppLog.h"
 #include "BrennApp/Common/VQBookMarkCacher.h"
+#include "BrennApp/Common/VQCompanionMenus.h"
 #include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 
 #include <QAction>
@@ -61,8 +67,20 @@ void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& launchUrls)
 
 void AppDelegate::registerFinderMessageType()
 {
-    // The file manager's messages come with its companion; their decoder registers here.
-    emit startupStepRequested(QStringLiteral("registerFinderMessageType"));
+    // The companion's channel opens now but takes messages only once start-up has
+    // finished; until then it answers "still launching" and the companion leaves its
+    // command in the shared suite instead.
+    VQWormholeListener& channel = VQWormholeListener::shared();
+    channel.setAcceptingMessages(false);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && !channel.exportOn(bus))
+        VQ_LOG(QStringLiteral("The file manager's message channel could not be opened"));
+    connect(
+        this, &AppDelegate::startupFinished, &channel,
+        [&channel] { channel.setAcceptingMessages(true); }, Qt::UniqueConnection);
+    // The menus are set up by the companion next to this program.
+    static VQCompanionMenus menus;
+    VQFileManagerMenus::setShared(&menus);
 }
 
 void AppDelegate::recordVersionAtFirstInstall()
@@ -147,7 +165,8 @@ void AppDelegate::startAnalytics()
 
 void AppDelegate::fetchServerConfig()
 {
-    emit startupStepRequested(QStringLiteral("fetchServerConfig"));
+    // Without a service address nothing is asked.
+    serverConfigHelper().fetchServerConfig();
 }
 
 void AppDelegate::installNotificationDelegate()
@@ -202,9 +221,9 @@ void AppDelegate::clearPendingFinderSelection(bool defaultLaunch)
 
 void AppDelegate::applyHideDockIcon()
 {
-    // The desktop's task bar entry goes with the status item, which decides about it.
-    if (VQUtil::boolForKey(VQSettingsKeys::enableHideDockerIcon))
-        emit startupStepRequested(QStringLiteral("applyHideDockIcon"));
+    // Without a tray the setting would leave no way back to a closed window: then closing
+    // the last window quits as usual.
+    PreferenceGeneralVC::applyHideDockIconSetting(trayAvailable());
 }
 
 void AppDelegate::showWelcomeOnFirstRun()
@@ -218,5 +237,6 @@ void AppDelegate::showWelcomeOnFirstRun()
 
 void AppDelegate::runStartupUpdateCheck()
 {
-    emit startupStepRequested(QStringLiteral("checkForUpdate"));
+    // A new version asks on the main window, or on its own when there is none.
+    updateChecker().checkAtStartup(m_mainWindowController);
 }

@@ -1,7 +1,8 @@
 #include "MainMenuController.h"
 
+#include "Service/UpdateChecker.h"
+
 #include "BrennApp/Common/StringLocalized.h"
-#include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/MainPage/MainWindowController.h"
@@ -12,12 +13,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
-#ifndef BRENN_SERVICE_BASE_URL
-#define BRENN_SERVICE_BASE_URL ""
-#endif
-
-MainMenuController::MainMenuController(MainWindowController* window, bool offerUpdateCheck)
+MainMenuController::MainMenuController(MainWindowController* window, UpdateChecker& checker)
     : m_window(window)
+    , m_checker(&checker)
 {
     // The window owns the bar; the titles are set by the delegate's localizeMainMenu().
     auto* bar = new QMenuBar(window);
@@ -32,9 +30,11 @@ MainMenuController::MainMenuController(MainWindowController* window, bool offerU
                                         ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
                                         : QKeySequence(QKeySequence::Preferences));
     m_items.preference->setMenuRole(QAction::PreferencesRole);
-    if (offerUpdateCheck) {
-        m_menuItemCheckUpdate = application->addAction(systemLocalized("MenuBar.Main.Update"), this,
-                                                       &MainMenuController::checkUpdate);
+    // An item that could only answer with a network error is left out.
+    if (checker.isEnabled()) {
+        m_menuItemCheckUpdate =
+            application->addAction(UpdateChecker::systemText("MenuBar.Main.Update"), this,
+                                   &MainMenuController::checkUpdate);
     }
     application->addSeparator();
     m_items.hideApp = application->addAction(QString(), this, &MainMenuController::hideApplication);
@@ -55,11 +55,6 @@ MainMenuController::MainMenuController(MainWindowController* window, bool offerU
     window->setMenuBar(bar);
 }
 
-bool MainMenuController::updateServiceConfigured()
-{
-    return !QStringLiteral(BRENN_SERVICE_BASE_URL).isEmpty();
-}
-
 void MainMenuController::openPreferenceWindow()
 {
     if (m_window)
@@ -68,9 +63,9 @@ void MainMenuController::openPreferenceWindow()
 
 void MainMenuController::checkUpdate()
 {
-    VQAnalytics::trackEvent(QStringLiteral("Update_Action"),
-                            {{QStringLiteral("action"), QStringLiteral("checkUpdate")}});
-    emit updateCheckRequested();
+    // The checker records the choice ("Update_Action") and shows the answer.
+    if (m_checker)
+        m_checker->checkFromMenu(m_window);
 }
 
 void MainMenuController::showAbout()

@@ -1,7 +1,8 @@
 // The main menu: a menu bar in the main window with the application menu (About,
 // Preferences, Check for Update when an update service is configured, Hide, Quit) and the
 // Window menu (Minimize, Zoom, Bring All to Front). The application delegate titles the
-// standard items; the update item's title follows the system's language.
+// standard items; the update item's title follows the system's language, as the answers
+// of the check do.
 #pragma once
 
 #include "BrennApp/MainPage/MainWindowController.h"
@@ -10,6 +11,8 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
+
+class UpdateChecker;
 
 class MainMenuController : public QObject
 {
@@ -27,17 +30,13 @@ public:
     };
 
     /// Builds the menu bar into the window (which owns it); the update item is there when
-    /// offerUpdateCheck.
-    explicit MainMenuController(MainWindowController* window,
-                                bool offerUpdateCheck = updateServiceConfigured());
+    /// checker is enabled. checker is not owned.
+    MainMenuController(MainWindowController* window, UpdateChecker& checker);
 
     StandardItems standardItems() const { return m_items; }
     QMenuBar* menuBar() const { return m_menuBar; }
-    /// The check-for-update item; null when no update service is configured.
+    /// The check-for-update item; null when the checker has no service to ask.
     QAction* menuItemCheckUpdate() const { return m_menuItemCheckUpdate; }
-
-    /// Whether this build has an update service to ask.
-    static bool updateServiceConfigured();
 
     void openPreferenceWindow();
     void checkUpdate();
@@ -48,12 +47,9 @@ public:
     static void zoomActiveWindow();
     static void bringAllToFront();
 
-signals:
-    /// The menu's update check was chosen; its answer is shown by the menu.
-    void updateCheckRequested();
-
 private:
     QPointer<MainWindowController> m_window;
+    QPointer<UpdateChecker> m_checker;
     QPointer<QMenuBar> m_menuBar;
     StandardItems m_items;
     QPointer<QAction> m_menuItemCheckUpdate;

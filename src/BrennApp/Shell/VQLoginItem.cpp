@@ -1,6 +1,7 @@
 #include "VQLoginItem.h"
 
 #include "BrennApp/Common/StringLocalized.h"
+#include "Shared/VQDesktopEntryText.h"
 #include "Shared/VQSharedIdentifiers.h"
 
 #include <QCoreApplication>
@@ -11,58 +12,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// Characters that make the desktop split or interpret an unquoted argument.
-bool needsQuoting(const QString& argument)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    if (argument.isEmpty())
-        return true;
-    for (QChar c : argument) {
-        if (reserved.contains(c))
-            return true;
-    }
-    return false;
-}
-
-QString quoteArgument(const QString& argument)
-{
-    if (!needsQuoting(argument))
-        return argument;
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    return quoted + u'"';
-}
-
-// The value is read as a string first (backslash escapes), then split by the quoting
-// rule, so the escapes go on last.
-QString escapeStringValue(const QString& value)
-{
-    QString escaped;
-    for (QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            escaped += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case '\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case '\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 QStringList defaultSystemFolders()
 {
@@ -103,9 +52,7 @@ QString VQLoginItem::entryPath() const
 
 QString VQLoginItem::execValue(const QString& program)
 {
-    QString quoted = quoteArgument(program);
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return escapeStringValue(quoted);
+    return VQDesktopEntryText::value(VQDesktopEntryText::execArgument(program));
 }
 
 QByteArray VQLoginItem::entryText(const QString& program, bool hidden)

@@ -1,13 +1,12 @@
 #include "VQOpenedDocuments.h"
 
+#include "Shared/VQLocalItems.h"
 #include "Shared/VQSharedIdentifiers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <sys/stat.h>
 
 namespace VQOpenedDocuments {
 
@@ -56,15 +55,7 @@ QList<QUrl> existingLocalFiles(const QList<QUrl>& urls)
         const QString path = QDir::cleanPath(url.toLocalFile());
         if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)))
             continue;
-        const QByteArray native = QFile::encodeName(path);
-        // lstat first: nothing is opened, so a FIFO cannot block us; a link counts by
-        // what it points to.
-        struct stat info = {};
-        if (::lstat(native.constData(), &info) != 0)
-            continue;
-        if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0)
-            continue;
-        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        if (!VQLocalItems::isRegularFileOrFolder(path))
             continue;
         if (!taken.contains(path)) {
             taken.insert(path);

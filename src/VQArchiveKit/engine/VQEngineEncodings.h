@@ -3,6 +3,8 @@
 // to the user (the encoding sheet) and hand the engine the ICU name of the choice.
 #pragma once
 
+#include "VQArchiveKit/VQArchiveKitExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,7 +24,7 @@ struct VQEngineEncodingInfo
     const char* family;
 };
 
-class VQEngineEncodings
+class VQARCHIVEKIT_EXPORT VQEngineEncodings
 {
 public:
     static constexpr quint64 UTF8 = 1;

@@ -3,9 +3,11 @@
 // 0, 2, 13 and 15 and hand the others on to the application and the log.
 #pragma once
 
+#include "VQArchiveKit/VQArchiveKitExport.h"
+
 #include <QString>
 
-class VQEngineError
+class VQARCHIVEKIT_EXPORT VQEngineError
 {
 public:
     enum Code : qint32 {

@@ -9,11 +9,71 @@
 
 namespace {
 constexpr int kMaxLinkDepth = 40;
+// Longer or deeper names are refused like names that climb out: no file system takes
+// them, and the folders they imply would cost memory by the square of their depth.
+constexpr qsizetype kMaxPathBytes = 4096;
+constexpr qsizetype kMaxComponents = 1024;
 
-bool isDriveLetter(const QString& component)
+// The UTF-8 length of text, counted without converting it.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+bool isTooLong(QStringView name)
+{
+    // Every UTF-16 unit takes at least one byte and at most three.
+    if (name.size() > kMaxPathBytes)
+        return true;
+    return name.size() * 3 > kMaxPathBytes && utf8Length(name) > kMaxPathBytes;
+}
+
+bool isDriveLetter(QStringView component)
 {
     return component.size() >= 2 && component.at(1) == QLatin1Char(':') &&
         component.at(0).isLetter() && component.at(0).unicode() < 128;
+}
+
+// Whether sanitize() would hand the name back unchanged: relative, "/"-separated, with no
+// empty, "." or ".." component, no drive letter and not too deep. Most names are; they
+// are then not split and joined again.
+bool isClean(QStringView name, bool backslashSeparators)
+{
+    if (name.isEmpty())
+        return false;
+    qsizetype start = 0;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const char16_t c = i < name.size() ? name[i].unicode() : u'/';
+        if (c == u'\\' && backslashSeparators)
+            return false;
+        if (c != u'/')
+            continue;
+        const QStringView component = name.mid(start, i - start);
+        if (component.isEmpty() || component == u"." || component == u"..")
+            return false;
+        if (count == 0 && isDriveLetter(component))
+            return false;
+        if (++count > kMaxComponents)
+            return false;
+        start = i + 1;
+    }
+    return true;
 }
 
 QStringList components(const QString& path)
@@ -24,6 +84,10 @@ QStringList components(const QString& path)
 
 VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backslashSeparators)
 {
+    if (isTooLong(name))
+        return {QString(), true};
+    if (isClean(name, backslashSeparators))
+        return {name, false};
     QString text = name;
     if (backslashSeparators)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -44,6 +108,8 @@ VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backs
             return {QString(), true};
         kept.append(component);
     }
+    if (kept.size() > kMaxComponents)
+        return {QString(), true};
     return {kept.join(QLatin1Char('/')), false};
 }
 
@@ -96,5 +162,5 @@ bool VQEnginePaths::isResourceFork(const QString& sanitizedPath)
         sanitizedPath.startsWith(QLatin1String("__MACOSX/")))
         return true;
     const qsizetype slash = sanitizedPath.lastIndexOf(QLatin1Char('/'));
-    return sanitizedPath.mid(slash + 1).startsWith(QLatin1String("._"));
+    return QStringView(sanitizedPath).mid(slash + 1).startsWith(QLatin1String("._"));
 }

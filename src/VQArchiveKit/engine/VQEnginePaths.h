@@ -11,11 +11,13 @@ public:
     {
         /// "/"-separated, relative; empty for a refused name or the destination itself.
         QString path;
-        /// The name climbs out of the destination with a ".." component.
+        /// The name climbs out of the destination with a ".." component, or is longer
+        /// than 4,096 bytes (UTF-8) or deeper than 1,024 components.
         bool unsafe = false;
     };
 
-    /// Strips leading "/", a drive letter and "." components, refuses any "..".
+    /// Strips leading "/", a drive letter and "." components, refuses any "..", and
+    /// refuses names too long or too deep for a file system.
     /// backslashSeparators reads "\" as a folder separator (archives made on Windows).
     static Sanitized sanitize(const QString& name, bool backslashSeparators);
 

@@ -4,12 +4,14 @@
 // and keeps it in the entry's record under the name key.
 #pragma once
 
+#include "VQArchiveKit/VQArchiveKitExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 
-class VQEngineString
+class VQARCHIVEKIT_EXPORT VQEngineString
 {
 public:
     VQEngineString() = default;

@@ -3,13 +3,15 @@
 // without it would. The operations named "engine" are told apart by their arguments.
 #pragma once
 
+#include "VQArchiveKit/VQArchiveKitExport.h"
+
 #include <QString>
 
 class VQEngineEntry;
 class VQEngineString;
 class VQEngineUnpacker;
 
-class VQEngineUnpackerDelegate
+class VQARCHIVEKIT_EXPORT VQEngineUnpackerDelegate
 {
 public:
     virtual ~VQEngineUnpackerDelegate() = default;

@@ -81,6 +81,9 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
     qint32 passError = VQEngineError::None;
     bool stopped = false;
     bool complete = false;
+    QString targetRoot = QDir::cleanPath(pass.writeRoot);
+    if (!targetRoot.endsWith(QLatin1Char('/')))
+        targetRoot += QLatin1Char('/');
     for (;;) {
         if (shouldStopExtraction()) {
             stopped = true;
@@ -128,9 +131,10 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             pass.seenSize += archive_entry_size(entry);
         if (record.path.isEmpty() && !record.isUnsafe && !record.name().isEmpty())
             continue; // "." or "/": the destination itself
-        const QString target =
-            QDir::cleanPath(pass.writeRoot + QLatin1Char('/') +
-                            (record.path.isEmpty() ? record.name() : record.path));
+        // A sanitised path is in normal form already; only a refused name needs cleaning.
+        const QString target = record.path.isEmpty()
+            ? QDir::cleanPath(pass.writeRoot + QLatin1Char('/') + record.name())
+            : targetRoot + record.path;
         qint32 error = VQEngineError::None;
         if (record.isUnsafe) {
             error = VQEngineError::UnsafePath;

@@ -23,7 +23,10 @@ QByteArray bytesOf(const char* text)
 // locale is UTF-8), so the stored form decides: valid UTF-8 is evident, anything else is
 // a name in some other encoding. Names kept as Unicode (UTF-8 flag, 7z, RAR5) come back
 // as valid UTF-8 either way.
-QByteArray nameBytes(const char* stored, const char* utf8, bool* evident)
+// The UTF-8 form is asked for only without stored bytes: making it costs libarchive a
+// conversion through wide characters.
+template<typename Utf8>
+QByteArray nameBytes(const char* stored, Utf8 utf8, bool* evident)
 {
     if (stored) {
         const QByteArray bytes(stored);
@@ -31,7 +34,7 @@ QByteArray nameBytes(const char* stored, const char* utf8, bool* evident)
         return bytes;
     }
     *evident = true;
-    return QString::fromUtf8(bytesOf(utf8)).toUtf8();
+    return QString::fromUtf8(bytesOf(utf8())).toUtf8();
 }
 
 } // namespace
@@ -81,9 +84,12 @@ QString VQEngineUnpacker::decodeName(Pass&, const QByteArray& bytes, bool eviden
                                      quint64* encoding, VQEngineStringPtr* string)
 {
     if (evident || VQEngineEncodings::isValidUtf8(bytes)) {
-        if (string)
-            *string = std::make_shared<VQEngineString>(
-                VQEngineString::fromString(QString::fromUtf8(bytes)));
+        if (string) {
+            // Valid UTF-8 already: the bytes are what fromString() would make of the text.
+            auto name = std::make_shared<VQEngineString>(bytes, VQEngineEncodings::UTF8, 1.0);
+            name->setDecidedEncoding(VQEngineEncodings::UTF8);
+            *string = std::move(name);
+        }
         return QString::fromUtf8(bytes);
     }
     if (*encoding == 0) {
@@ -122,8 +128,9 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     // or bytes that are valid UTF-8), else the stored bytes in an encoding to choose.
     quint64 encoding = 0;
     bool evident = false;
-    const QByteArray stored =
-        nameBytes(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry), &evident);
+    const QByteArray stored = nameBytes(
+        archive_entry_pathname(entry), [entry] { return archive_entry_pathname_utf8(entry); },
+        &evident);
     QString name = decodeName(pass, stored, evident, &encoding, &record.fileName);
     if (pass.reader.isRaw()) {
         // A lone compressed file: name the output after the archive ("x.txt.gz": "x.txt").
@@ -141,8 +148,9 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
 
     if (archive_entry_hardlink(entry) || archive_entry_hardlink_utf8(entry)) {
         record.isHardlink = true;
-        const QByteArray target =
-            nameBytes(archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry), &evident);
+        const QByteArray target = nameBytes(
+            archive_entry_hardlink(entry), [entry] { return archive_entry_hardlink_utf8(entry); },
+            &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
     }
     if (record.isHardlink) {
@@ -153,8 +161,9 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
             record.isUnsafe = true;
     } else if (type == AE_IFLNK) {
         record.isSymlink = true;
-        const QByteArray target =
-            nameBytes(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry), &evident);
+        const QByteArray target = nameBytes(
+            archive_entry_symlink(entry), [entry] { return archive_entry_symlink_utf8(entry); },
+            &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
         if (pass.backslashSeparators)
             record.linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -4,6 +4,7 @@
 
 #include "BrennApp/Common/VQAppLog.h"
 #include "Shared/VQUserDefaults.h"
+#include "VQArchiveKit/VQArchiveKit.h"
 
 #include <QGuiApplication>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    VQArchiveKit::ensureLocalTimeZone();
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QString command = arguments.value(0);

@@ -7,6 +7,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -67,6 +70,29 @@ TEST(StringTables, EveryLanguageHasTheKeysOfEnglish)
         for (auto it = english.cbegin(); it != english.cend(); ++it)
             EXPECT_TRUE(table.contains(it.key()))
                 << qPrintable(language) << " lacks " << qPrintable(it.key());
+    }
+}
+
+TEST(StringTables, NoKeyIsInTwoFilesOfOneLanguage)
+{
+    // The files of a language are merged into one table, so a key in two of them would
+    // silently take one text for both places.
+    for (const QString& language : kShipped) {
+        QHash<QString, QString> fileOfKey;
+        QDirIterator it(QStringLiteral(BRENN_SOURCE_DIR "/resources/strings/") + language,
+                        {QStringLiteral("*.json")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            for (const QString& key : object.keys()) {
+                EXPECT_FALSE(fileOfKey.contains(key))
+                    << qPrintable(key) << " is in " << qPrintable(fileOfKey.value(key)) << " and "
+                    << qPrintable(it.fileName());
+                fileOfKey.insert(key, it.fileName());
+            }
+        }
     }
 }
 

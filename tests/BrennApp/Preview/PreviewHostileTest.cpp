@@ -129,7 +129,7 @@ void PreviewHostileTest::aFolderOfFiftyThousandEntries()
 void PreviewHostileTest::deepPaths_data()
 {
     QTest::addColumn<int>("components");
-    // The deepest path the views open, and one past it.
+    // The deepest path the library lists, and one past it.
     QTest::newRow("1,024 components") << 1024;
     QTest::newRow("2,000 components") << 2000;
 }
@@ -145,11 +145,12 @@ void PreviewHostileTest::deepPaths()
     const QStringList rows = browse(archive, &window);
     QVERIFY(window);
     QVERIFY(rows.contains("top.txt"));
-    // Folders open down to the views' limit, no further.
+    // Folders open down to the deepest path the library lists; a deeper one is refused
+    // as an unsafe name, and the rest of the archive is shown.
     qsizetype deepest = 0;
     for (const QString& row : rows)
         deepest = qMax(deepest, row.count('/') + 1);
-    QCOMPARE(deepest, qMin<qsizetype>(components, 1024));
+    QCOMPARE(deepest, components <= 1024 ? qsizetype(components) : qsizetype(1));
     // Still a working window.
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
     content->previewSelectedItem(

@@ -1,9 +1,11 @@
 // The start-up sequence and the quit steps of the application delegate, on a private bus:
-// the steps in their order, what each leaves in the settings, the login item's entry, the
-// helper told to quit, the pending file-manager selection, and the quit steps on quit().
+// the steps in their order, what each leaves in the settings, the welcome window of the
+// first run, the login item's entry, the helper told to quit, the pending file-manager
+// selection, and the quit steps on quit().
 #include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Promotions/WelcomeWindowController.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/VQFreedesktopNotificationsManager.h"
 #include "BrennApp/Shell/VQLoginItem.h"
@@ -89,7 +91,6 @@ private slots:
             folder("bin/quillboxhelper"), folder("sequence/autostart"), QStringList()));
         QSignalSpy steps(m_delegate.get(), &AppDelegate::startupStepRequested);
         QSignalSpy finished(m_delegate.get(), &AppDelegate::startupFinished);
-        QSignalSpy welcome(m_delegate.get(), &AppDelegate::welcomeWindowRequested);
 
         m_delegate->applicationDidFinishLaunching();
         m_delegate->applicationDidFinishLaunching();
@@ -97,17 +98,17 @@ private slots:
         QStringList names;
         for (const QList<QVariant>& step : steps)
             names.append(step.constFirst().toString());
-        QCOMPARE(names,
-                 (QStringList{"registerFinderMessageType", "fetchServerConfig", "installStatusItem",
-                              "checkForUpdate"}));
+        QCOMPARE(names, QStringList{"installStatusItem"});
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),
                  VQUtil::appVersion().value());
         QVERIFY(dynamic_cast<VQFreedesktopNotificationsManager*>(&NotificationsManager::shared()));
-        // No welcome window exists yet: it is asked for, and not taken as shown.
-        QCOMPARE(welcome.size(), 1);
-        QVERIFY(!VQUtil::standardDefaults().storedValue("alreadyShowTutorial").isValid());
+        // The first run shows the welcome window, and only the first.
+        QVERIFY(m_delegate->welcomeWindowController());
+        QVERIFY(m_delegate->welcomeWindowController()->isVisible());
+        QCOMPARE(VQUtil::standardDefaults().storedValue("alreadyShowTutorial"), QVariant(true));
+        m_delegate->welcomeWindowController()->close();
     }
 
     void theFirstInstalledVersionIsKept()

@@ -1,16 +1,26 @@
 // The main menu: the standard items in the application's language, the update item in the
-// system's, the preferences item reaching the delegate, and the window items.
+// system's and asking the service once, the preferences item opening the one preferences
+// window, and the window items.
+#include "Service/ServiceTestSupport.h"
+
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQStringTables.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/MainPage/MainWindowController.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/MainMenuController.h"
+#include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
+#include "BrennApp/Shell/Preferences/PreferenceWindowController.h"
+#include "BrennApp/Shell/Service/UpdateChecker.h"
 #include "support/VQTestSupport.h"
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTabWidget>
+
+using namespace VQServiceTest;
 
 class MainMenuTest : public QObject
 {
@@ -55,32 +65,64 @@ private slots:
         QVERIFY(!m_delegate->mainMenuController()->menuItemCheckUpdate());
     }
 
-    void theUpdateItemFollowsTheSystemsLanguage()
+    void theUpdateItemFollowsTheSystemsLanguageAndAsksOnce()
     {
         VQUtil::set(QStringLiteral("zh-Hant"), QStringLiteral("VQLanguage"));
+        Fixture service;
+        QString error;
+        QVERIFY2(service.start(&error), qPrintable(error));
+        service.server.respond(VQTestResponse::json("{\"code\":1}"));
+        UpdateChecker checker(*service.client, QStringLiteral("org.brennapp.test"),
+                              QStringLiteral("1.0"), QUrl("https://download.example/"), true);
         MainWindowController window;
-        MainMenuController menu(&window, true);
+        MainMenuController menu(&window, checker);
         QVERIFY(menu.menuItemCheckUpdate());
         QCOMPARE(menu.menuItemCheckUpdate()->text(),
                  VQStringTables::text(VQUtil::preferredLanguage(), "MenuBar.Main.Update").value());
         QVERIFY(menu.menuItemCheckUpdate()->text() !=
                 VQStringTables::text("zh-Hant", "MenuBar.Main.Update").value());
-        QSignalSpy asked(&menu, &MainMenuController::updateCheckRequested);
+
+        RecordingAnalytics analytics;
         menu.menuItemCheckUpdate()->trigger();
-        QCOMPARE(asked.size(), 1);
+        // The answer is shown on the main window.
+        QVERIFY(VQTest::waitUntil([&] { return window.findChild<QMessageBox*>("updateResult"); }));
+        QCOMPARE(window.findChild<QMessageBox*>("updateResult")->text(),
+                 UpdateChecker::systemText(UpdateChecker::alreadyLatestKey));
+        QCOMPARE(service.server.requestLines().size(), 1);
+        QVERIFY(service.server.requestLines().first().startsWith("GET /homepage/version?"));
+        // The choice is recorded once, by the checker.
+        QCOMPARE(analytics.events.size(), 1);
+        QCOMPARE(analytics.events.first().first, QStringLiteral("Update_Action"));
+
+        // A checker without a service gives no item.
+        const std::unique_ptr<VQServiceClient> none = service.clientFor(QUrl());
+        UpdateChecker silent(*none, QStringLiteral("org.brennapp.test"), QStringLiteral("1.0"),
+                             QUrl("https://download.example/"), true);
+        MainWindowController other;
+        QVERIFY(!MainMenuController(&other, silent).menuItemCheckUpdate());
     }
 
-    void thePreferencesItemAsksTheDelegateForTheWindow()
+    void thePreferencesItemOpensTheOneWindow()
     {
-        QSignalSpy requested(m_delegate.get(), &AppDelegate::preferencesWindowRequested);
+        QVERIFY(!m_delegate->preferenceWindowController());
         m_delegate->preference()->trigger();
-        QCOMPARE(requested.size(), 1);
-        QCOMPARE(requested.constFirst().constFirst().toInt(), -1);
+        PreferenceWindowController* preferences = m_delegate->preferenceWindowController();
+        QVERIFY(preferences);
+        QVERIFY(preferences->isVisible());
+        preferences->tabViewController()->selectTab(PreferenceTabViewController::compressionTab);
+        preferences->close();
+        m_delegate->preference()->trigger();
+        QCOMPARE(m_delegate->preferenceWindowController(), preferences);
+        QVERIFY(preferences->isVisible());
+        QCOMPARE(preferences->tabViewController()->tabView()->currentIndex(),
+                 PreferenceTabViewController::compressionTab);
+
         // With the main window gone the menu's controller does nothing.
+        preferences->close();
         MainMenuController* menu = m_delegate->mainMenuController();
         delete m_delegate->mainWindowController();
         menu->openPreferenceWindow();
-        QCOMPARE(requested.size(), 1);
+        QVERIFY(!preferences->isVisible());
     }
 
     void hideMinimisesAndBringAllToFrontRestores()

@@ -8,10 +8,12 @@
 #include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/VQLoginItem.h"
 #include "BrennApp/Shell/VQOpenedDocuments.h"
+#include "Shared/VQPendingFinderTask.h"
 #include "support/VQTestSupport.h"
 
 #include <QApplication>
@@ -129,12 +131,16 @@ private slots:
         window()->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         settle();
-        QSignalSpy steps(&controller(), &VQViewController::laterStepRequested);
+        QVERIFY(VQTest::writeFile(path("asked.zip"), "z"));
+        QVERIFY(VQPendingFinderTask::store(WormMessageAction::preview,
+                                           {QUrl::fromLocalFile(path("asked.zip"))}));
+        QSignalSpy previews(controller().fileListViewController(),
+                            &VQFileListViewController::showArchivePreviewWindow);
         m_delegate->openURLs({QUrl("BrennVeloq://rightMenu")});
-        int asked = 0;
-        for (const QList<QVariant>& step : steps)
-            asked += step.constFirst().toString() == QLatin1String("processPendingFinderRequest");
-        QCOMPARE(asked, 1);
+        QVERIFY(VQTest::waitUntil([&] { return previews.size() == 1; }, 10000));
+        QCOMPARE(previews.constFirst().constFirst().value<VQFile>().fileObject.path(),
+                 path("asked.zip"));
+        QVERIFY(!VQPendingFinderTask::read().has_value());
     }
 
     void onlyExistingLocalFilesAndFoldersAreTaken()

@@ -1,4 +1,6 @@
 // Every text key the archive library looks up has a text in each language's table.
+#include "VQEngineTestDelegate.h"
+
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 #include "VQArchiveKit/engine/VQEngineError.h"
 
@@ -15,7 +17,7 @@ TEST(ArchiveKitStrings, EveryKeyInEveryLanguage)
                         "Select.Encoding.Input.Cancel", "Select.Encoding.Input.OK"};
     for (const VQEngineEncodingInfo& info : VQEngineEncodings::table())
         keys.append(QString::fromLatin1(info.nameKey));
-    for (qint32 code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16})
+    for (qint32 code : kEveryEngineError)
         keys.append(VQEngineError::descriptionKey(code));
     for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
         const QString file = QStringLiteral(BRENN_TEST_DATA_DIR "/../../resources/strings/%1/"

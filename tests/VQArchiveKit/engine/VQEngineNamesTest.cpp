@@ -49,6 +49,40 @@ TEST(EnginePaths, SanitizeStripsAndRefuses)
     }
 }
 
+TEST(EnginePaths, NamesTooLongOrTooDeepAreRefused)
+{
+    const auto repeated = [](const QString& unit, int times) {
+        QString text;
+        for (int i = 0; i < times; ++i)
+            text += unit;
+        return text;
+    };
+    const struct
+    {
+        const char* what;
+        QString name;
+        bool unsafe;
+    } cases[] = {
+        {"4096 bytes", repeated(QStringLiteral("a"), 4096), false},
+        {"4097 bytes", repeated(QStringLiteral("a"), 4097), true},
+        // Two bytes each in UTF-8: the limit counts bytes, not characters.
+        {"2048 two-byte characters", repeated(QStringLiteral("é"), 2048), false},
+        {"2049 two-byte characters", repeated(QStringLiteral("é"), 2049), true},
+        {"1366 three-byte characters", repeated(QStringLiteral("語"), 1366), true},
+        {"1024 emoji of four bytes", repeated(QStringLiteral("😀"), 1024), false},
+        {"1024 components", repeated(QStringLiteral("d/"), 1023) + QStringLiteral("f"), false},
+        {"1025 components", repeated(QStringLiteral("d/"), 1024) + QStringLiteral("f"), true},
+        // "." components are dropped before the count.
+        {"1024 components and dots", repeated(QStringLiteral("./d/"), 1023) + QStringLiteral("f"),
+         false},
+    };
+    for (const auto& c : cases) {
+        const VQEnginePaths::Sanitized safe = VQEnginePaths::sanitize(c.name, false);
+        EXPECT_EQ(safe.unsafe, c.unsafe) << c.what;
+        EXPECT_EQ(safe.path.isEmpty(), c.unsafe) << c.what;
+    }
+}
+
 TEST(EnginePaths, ResourceForks)
 {
     EXPECT_TRUE(VQEnginePaths::isResourceFork(QStringLiteral("__MACOSX")));

@@ -3,6 +3,7 @@
 #include "VQEngineTestDelegate.h"
 #include "VQTestArchives.h"
 
+#include "VQArchiveKit/engine/VQEngineError.h"
 #include "support/VQTestSupport.h"
 
 #include <QDir>
@@ -12,11 +13,15 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
 
 using VQTestArchives::ZipEntry;
+using E = VQEngineError;
 
 struct SafetyCase
 {
@@ -85,7 +90,10 @@ TEST_P(EngineSafety, NothingLeavesTheDestination)
     engine->parse();
     const qint32 result = engine->extract();
     EXPECT_EQ(delegate.errors(), c.errors);
-    EXPECT_EQ(result, c.errors.isEmpty() || !c.errors.contains(0) ? result : result);
+    // The pass reports its first entry error, or none.
+    const auto firstError = std::find_if(c.errors.begin(), c.errors.end(),
+                                         [](qint32 error) { return error != E::None; });
+    EXPECT_EQ(result, firstError == c.errors.end() ? qint32(E::None) : *firstError);
 
     // The sentinel folder is as it was: same files, same bytes, no new links to them.
     EXPECT_EQ(VQTest::listTree(outside()), QStringList{QStringLiteral("sentinel.txt")});
@@ -134,72 +142,76 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"dotDot",
                    "add('../../escaped.txt')\nadd('../outside/sentinel.txt')",
                    {},
-                   {8, 8},
+                   {E::UnsafePath, E::UnsafePath},
                    {},
                    {}},
         SafetyCase{"innerDotDot",
                    "add('ok/../../escaped.txt')\nadd('fine.txt')",
                    {},
-                   {8, 0},
+                   {E::UnsafePath, E::None},
                    {QStringLiteral("fine.txt")},
                    {}},
-        SafetyCase{
-            "absoluteName", "add(OUTSIDE + '/sentinel.txt', b'overwritten')", {}, {0}, {}, {}},
+        SafetyCase{"absoluteName",
+                   "add(OUTSIDE + '/sentinel.txt', b'overwritten')",
+                   {},
+                   {E::None},
+                   {},
+                   {}},
         SafetyCase{"windowsDotDot",
                    "",
                    {ZipEntry{"..\\escaped.txt", "x", false, false, true}},
-                   {8},
+                   {E::UnsafePath},
                    {},
                    {}},
         SafetyCase{
             "driveLetter",
             "",
             {ZipEntry{"C:\\docs\\a.txt", "x", false, false, true}, ZipEntry{"/etc/b.txt", "x"}},
-            {0, 0},
+            {E::None, E::None},
             {QStringLiteral("docs/a.txt"), QStringLiteral("etc/b.txt")},
             {}},
         SafetyCase{"linkOutside",
                    "add('link', kind=SYM, link='../outside')\nadd('link/x.txt')",
                    {},
-                   {8, 0},
+                   {E::UnsafePath, E::None},
                    {QStringLiteral("link/x.txt")},
                    {}},
         SafetyCase{"absoluteLink",
                    "add('abs', kind=SYM, link=OUTSIDE)",
                    {},
-                   {8},
+                   {E::UnsafePath},
                    {},
                    {QStringLiteral("abs")}},
         SafetyCase{"writeThroughLink",
                    "add('sub', kind=DIR, mode=0o755)\nadd('link', kind=SYM, link='sub')\n"
                    "add('link/x.txt')",
                    {},
-                   {0, 0, 8},
+                   {E::None, E::None, E::UnsafePath},
                    {QStringLiteral("link")},
                    {QStringLiteral("sub/x.txt")}},
         SafetyCase{"linkChangedByLaterLink",
                    "add('l', kind=SYM, link='up/../outside')\nadd('up', kind=SYM, link='.')",
                    {},
-                   {0, 0},
+                   {E::None, E::None},
                    {QStringLiteral("up")},
                    {QStringLiteral("l")}},
         SafetyCase{"hardlinkOutside",
                    "add('h', kind=LNK, link='../outside/sentinel.txt')\n"
                    "add('h2', kind=LNK, link=OUTSIDE + '/sentinel.txt')",
                    {},
-                   {8, 3},
+                   {E::UnsafePath, E::Output},
                    {},
                    {QStringLiteral("h"), QStringLiteral("h2")}},
         SafetyCase{"setIdBits",
                    "add('tool', mode=0o6755)\nadd('shared', kind=DIR, mode=0o1777)",
                    {},
-                   {0, 0},
+                   {E::None, E::None},
                    {QStringLiteral("tool"), QStringLiteral("shared")},
                    {}},
         SafetyCase{"specialFiles",
                    "add('dev', kind=CHR)\nadd('fifo', kind=FIFO)",
                    {},
-                   {10, 10},
+                   {E::SpecialFile, E::SpecialFile},
                    {},
                    {QStringLiteral("dev"), QStringLiteral("fifo")}}),
     [](const ::testing::TestParamInfo<SafetyCase>& info) { return info.param.name; });

@@ -118,7 +118,7 @@ protected:
         engine->setDelegate(&delegate);
         engine->setDestination(dest(name));
         engine->setPreservesPermissions(true);
-        EXPECT_EQ(engine->parse(), 0);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
         engine->extract();
         QStringList results;
         for (const auto& [path, error] : std::as_const(delegate.results))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "VQArchiveKit/engine/VQEngineEntry.h"
+#include "VQArchiveKit/engine/VQEngineError.h"
 #include "VQArchiveKit/engine/VQEngineString.h"
 #include "VQArchiveKit/engine/VQEngineUnpacker.h"
 
@@ -10,6 +11,15 @@
 #include <QString>
 
 #include <functional>
+
+/// Every number the engine ends a pass with.
+constexpr VQEngineError::Code kEveryEngineError[] = {
+    VQEngineError::None,        VQEngineError::Damaged,       VQEngineError::Input,
+    VQEngineError::Output,      VQEngineError::NotAnArchive,  VQEngineError::OutOfMemory,
+    VQEngineError::Truncated,   VQEngineError::Checksum,      VQEngineError::UnsafePath,
+    VQEngineError::Unsupported, VQEngineError::SpecialFile,   VQEngineError::Unknown,
+    VQEngineError::Stopped,     VQEngineError::WrongPassword, VQEngineError::EncryptionUnsupported,
+};
 
 class VQEngineTestDelegate : public VQEngineUnpackerDelegate
 {

@@ -77,9 +77,9 @@ TEST_P(EngineFormats, ParsesAndExtractsEveryEntry)
     auto engine = unpacker(path(QStringLiteral("src/") + QLatin1String(c.archive)));
     ASSERT_TRUE(engine);
 
-    EXPECT_EQ(engine->parse(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
     EXPECT_EQ(engine->numberOfParsedEntries(), c.parsedEntries);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/a.txt")), QByteArray("alpha\n"));
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/d/b.txt")), QByteArray(5000, 'b'));
     EXPECT_GT(engine->numberOfParsedEntries(), 0) << "a complete pass counts the entries";
@@ -108,8 +108,8 @@ TEST_F(EngineTest, LoneCompressedFileIsNamedAfterTheArchive)
     ASSERT_EQ(tool(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("notes.txt")}), 0);
     auto engine = unpacker(path(QStringLiteral("src/notes.txt.gz")));
     ASSERT_TRUE(engine);
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(tree(), QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/notes.txt")), QByteArray("plain notes\n"));
 }
@@ -135,8 +135,8 @@ TEST_F(EngineTest, RefusedEntriesWriteNothingAndNeedNoDestination)
     auto engine = unpacker(path(QStringLiteral("src/x.zip")));
     engine->setDestination(QString());
     delegate.accept = [](const VQEngineEntry&) { return false; };
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     ASSERT_EQ(delegate.offered.size(), 1);
     EXPECT_EQ(delegate.offered.first().path, QStringLiteral("a.txt"));
     EXPECT_EQ(delegate.offered.first().size, 1);
@@ -152,8 +152,8 @@ TEST_F(EngineTest, ResourceForksCarryTheirKey)
          ZipEntry{"docs/._note.txt", "fork"}, ZipEntry{"docs/note.txt", "note"}}));
     auto engine = unpacker(path(QStringLiteral("mac.zip")));
     delegate.accept = [](const VQEngineEntry& entry) { return !entry.hasResourceForkKey(); };
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     QStringList forks;
     for (const VQEngineEntry& entry : std::as_const(delegate.offered)) {
         if (entry.hasResourceForkKey())
@@ -180,8 +180,8 @@ TEST_F(EngineTest, EnclosingFolderOnlyForSeveralTopLevelItems)
     for (const QString& name : {QStringLiteral("many.zip"), QStringLiteral("solo.zip")}) {
         auto engine = unpacker(path(name));
         engine->setRemovesEnclosingFolderForSoloItems(true);
-        EXPECT_EQ(engine->parse(), 0);
-        EXPECT_EQ(engine->extract(), 0);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        EXPECT_EQ(engine->extract(), VQEngineError::None);
     }
     EXPECT_EQ(tree(),
               (QStringList{QStringLiteral("many"), QStringLiteral("many/a.txt"),
@@ -196,7 +196,7 @@ TEST_F(EngineTest, StopEndsThePassWithThirteen)
         {ZipEntry{"a.txt", "a"}, ZipEntry{"b.txt", "b"}, ZipEntry{"c.txt", "c"}}));
     auto engine = unpacker(path(QStringLiteral("x.zip")));
     delegate.stopAfterEntries = 1;
-    EXPECT_EQ(engine->parse(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
     EXPECT_EQ(engine->extract(), VQEngineError::Stopped);
     EXPECT_EQ(engine->numberOfExtractedEntries(), 1);
     EXPECT_EQ(tree(), QStringList{QStringLiteral("a.txt")});
@@ -227,8 +227,8 @@ TEST_P(EngineNames, LandInTheChosenEncoding)
     ASSERT_TRUE(VQTestArchives::writeZip(path(QStringLiteral("names.zip")), entries));
     auto engine = unpacker(path(QStringLiteral("names.zip")));
     delegate.nameEncoding = QString::fromLatin1(c.encoding);
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     ASSERT_EQ(delegate.names.size(), c.names.size()) << "asked once for every foreign name";
     for (const QString& name : c.names) {
         EXPECT_EQ(VQTest::readFile(dest() + QLatin1Char('/') + name), name.toUtf8())
@@ -268,8 +268,8 @@ TEST_F(EngineTest, GuessesTheEncodingOverAllNamesOfTheArchive)
         entries.append(ZipEntry{VQTestArchives::encode("Shift_JIS", name), "x"});
     ASSERT_TRUE(VQTestArchives::writeZip(path(QStringLiteral("ja.zip")), entries));
     auto engine = unpacker(path(QStringLiteral("ja.zip")));
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     ASSERT_FALSE(delegate.names.isEmpty());
     const VQEngineString& first = delegate.names.first();
     EXPECT_EQ(first.encoding(), VQEngineEncodings::ShiftJIS);
@@ -290,18 +290,19 @@ TEST_F(EngineTest, ZipPasswordIsGivenOncePerEntryInTheChosenEncoding)
     {
         auto engine = unpacker(path(QStringLiteral("locked.zip")));
         delegate.password = QStringLiteral("秘密"); // as UTF-8 its bytes differ
-        EXPECT_EQ(engine->parse(), 0);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
         EXPECT_EQ(engine->extract(), VQEngineError::WrongPassword);
         EXPECT_EQ(delegate.passwordRequests, 1) << "the answer becomes the engine's password";
-        EXPECT_EQ(delegate.errors(), (QList<qint32>{15, 15}));
+        EXPECT_EQ(delegate.errors(),
+                  (QList<qint32>{VQEngineError::WrongPassword, VQEngineError::WrongPassword}));
         EXPECT_TRUE(tree().isEmpty()) << tree().join(QLatin1Char(' ')).toStdString();
     }
     delegate = VQEngineTestDelegate();
     auto engine = unpacker(path(QStringLiteral("locked.zip")));
     delegate.password = QStringLiteral("秘密");
     delegate.passwordEncoding = QStringLiteral("Shift_JIS");
-    EXPECT_EQ(engine->parse(), 0);
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/a.txt")), QByteArray("secret a"));
 }
 
@@ -317,7 +318,7 @@ TEST_F(EngineTest, AesZipWithAndWithoutItsPassword)
     EXPECT_EQ(engine->extract(), VQEngineError::WrongPassword) << "no password";
     EXPECT_TRUE(tree().isEmpty());
     engine->setPassword(QStringLiteral("Right"));
-    EXPECT_EQ(engine->extract(), 0);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/a.txt")), QByteArray("aes protected\n"));
 }
 
@@ -403,18 +404,19 @@ TEST_F(EngineTest, CorruptAndTruncatedArchivesFailAndLeaveNoPartialFile)
         QDir(dest()).removeRecursively();
         auto engine = unpacker(path(name));
         engine->parse();
-        EXPECT_NE(engine->extract(), 0);
+        EXPECT_NE(engine->extract(), VQEngineError::None);
         EXPECT_FALSE(QFileInfo::exists(dest() + QStringLiteral("/big.bin")));
     }
 }
 
 TEST_F(EngineTest, DescriptionsForEveryNumber)
 {
-    for (qint32 code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16}) {
+    for (qint32 code : kEveryEngineError) {
         EXPECT_FALSE(VQEngineUnpacker::errorDescription(code).isEmpty());
         EXPECT_NE(VQEngineUnpacker::errorDescription(code), VQEngineError::descriptionKey(code));
     }
-    EXPECT_EQ(VQEngineUnpacker::errorDescription(999), VQEngineUnpacker::errorDescription(11));
+    EXPECT_EQ(VQEngineUnpacker::errorDescription(999),
+              VQEngineUnpacker::errorDescription(VQEngineError::Unknown));
 }
 
 } // namespace

@@ -162,8 +162,8 @@ TEST_F(EngineVolumes, RarSetsReadAsOneArchiveFromAnyVolume)
         ASSERT_TRUE(engine);
         EXPECT_EQ(engine->archiveFiles(), files);
         EXPECT_TRUE(engine->isVolumeSet());
-        EXPECT_EQ(engine->parse(), 0);
-        EXPECT_EQ(engine->extract(), 0);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        EXPECT_EQ(engine->extract(), VQEngineError::None);
         EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/big.bin")), expectedBig());
         EXPECT_EQ(engine->consumedArchiveFiles(), files);
     }
@@ -239,8 +239,8 @@ TEST_F(EngineSplitArchives, SpannedZipAndSplitSevenZip)
         auto engine = unpacker(dir.filePath(QStringLiteral("src/") + first));
         ASSERT_TRUE(engine);
         EXPECT_GE(engine->archiveFiles().size(), 3);
-        EXPECT_EQ(engine->parse(), 0);
-        EXPECT_EQ(engine->extract(), 0);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        EXPECT_EQ(engine->extract(), VQEngineError::None);
         EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/data.bin")),
                   VQTest::randomBytes(200000, 9));
         EXPECT_EQ(engine->consumedArchiveFiles(), engine->archiveFiles());

@@ -338,12 +338,13 @@ TEST(FileCategoryTree, DumpsInPreOrderAndFindsNodes)
 
 TEST(FileCategoryTree, ImpliedPathsAreTheDumpWithoutTheAddedPaths)
 {
-    // Enough siblings for the name index, entries out of folder order, a file named
-    // like a later folder.
-    QStringList paths = {"z/y/x.txt", "b", "z/w", "b/c/d", "q/"};
+    // Enough siblings for the name index, entries out of folder order, files named like
+    // later folders (one of them only after other folders came up: it keeps its place).
+    QStringList paths = {"x", "z/y/x.txt", "b", "z/w", "b/c/d", "q/"};
     for (int i = 0; i < 40; ++i)
         paths.append(QStringLiteral("many/f%1/g").arg(i));
     paths.append(QStringLiteral("many/f3"));
+    paths.append(QStringLiteral("x/implied/file"));
     VQFileCategoryTree marked;
     VQFileCategoryTree dumped;
     for (const QString& path : std::as_const(paths)) {
@@ -359,6 +360,7 @@ TEST(FileCategoryTree, ImpliedPathsAreTheDumpWithoutTheAddedPaths)
     EXPECT_EQ(marked.impliedPaths(), expected);
     EXPECT_TRUE(marked.impliedPaths().contains(QStringLiteral("z")));
     EXPECT_FALSE(marked.impliedPaths().contains(QStringLiteral("many/f3")));
+    EXPECT_EQ(marked.impliedPaths().first(), QStringLiteral("x/implied"));
 }
 
 TEST(ArchivePathWords, WholeComponents)

@@ -7,7 +7,6 @@
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 #include "VQArchiveKit/engine/VQEngineError.h"
-#include "VQArchiveKit/engine/VQEngineUnpacker.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +76,75 @@ TEST_F(PreviewTest, ImpliedFoldersAreMadeUpAfterTheListedEntries)
               qint64(QByteArray("content of a/b/c.txt").size()));
     EXPECT_EQ(VQLAArchiveFileItem::archiveInfos().value(archive).paths, wrapper->allShortPaths());
 }
+
+TEST_F(PreviewTest, CallsRunInCallOrderAndKeepTheirOwnProgress)
+{
+    // Stored entries large enough for several progress reports each.
+    QList<ZipEntry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.append(ZipEntry{QByteArray("part") + QByteArray::number(i) + ".bin",
+                                VQTest::randomBytes(512 * 1024, quint32(i + 1))});
+    const QString archive = path(QStringLiteral("parts.zip"));
+    ASSERT_TRUE(VQTestArchives::writeZip(archive, entries));
+    const Listed listed = list(wrapper, archive);
+    ASSERT_TRUE(listed.ok);
+
+    // What reaches the main thread, in the order it arrives: (call, is its completion).
+    QList<QPair<int, bool>> events;
+    constexpr int kCalls = 6;
+    for (int call = 0; call < kCalls; ++call) {
+        // Every call but the first takes one entry, so that the calls differ.
+        const QList<VQLAArchiveFileItemPtr> items =
+            call == 0 ? listed.roots : QList<VQLAArchiveFileItemPtr>{listed.roots.at(call % 4)};
+        wrapper->extractSelectedEntries(
+            archive, items,
+            [&events, call](double, VQLAPreviewWrapper*) {
+                events.append({call, false});
+            },
+            [&events, call](const QString&, bool success, bool) {
+                EXPECT_TRUE(success) << call;
+                events.append({call, true});
+            });
+    }
+    ASSERT_TRUE(VQTest::waitUntil([&] {
+        return std::count_if(events.begin(), events.end(),
+                             [](const auto& e) { return e.second; }) == kCalls;
+    }));
+    int running = 0; // the call whose run is under way: all before it have completed
+    for (const auto& [call, completion] : events) {
+        ASSERT_EQ(call, running) << (completion ? "completion" : "progress") << " out of order";
+        if (completion)
+            ++running;
+    }
+    EXPECT_EQ(running, kCalls);
+    EXPECT_GT(events.size(), 2 * kCalls) << "the runs reported progress";
+}
+
+class DeepPathListing : public PreviewTest, public ::testing::WithParamInterface<int>
+{ };
+
+TEST_P(DeepPathListing, RefusesTheDeepNameAndListsTheRest)
+{
+    // One file below as many folders as the parameter says, next to a plain file.
+    const QString archive = path(QStringLiteral("deep.tar"));
+    ASSERT_TRUE(VQTestArchives::python(QStringLiteral(R"(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.GNU_FORMAT) as archive:
+    for name in ("d/" * %1 + "f.txt", "ok.txt"):
+        info = tarfile.TarInfo(name)
+        info.size = 1
+        archive.addfile(info, io.BytesIO(b"x"))
+)")
+                                           .arg(GetParam() - 1),
+                                       archive));
+    const Listed listed = list(wrapper, archive);
+    ASSERT_TRUE(listed.done);
+    EXPECT_TRUE(listed.ok) << "a refused name leaves the safe entries listed";
+    EXPECT_EQ(fullPaths(allItems(listed.roots)), QStringList{"ok.txt"});
+    EXPECT_EQ(wrapper->allShortPaths(), QStringList{"ok.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, DeepPathListing, ::testing::Values(20000, 100000));
 
 TEST_F(PreviewTest, ListedFoldersAreNotMadeUpAgainAndForksAreLeftOut)
 {

@@ -48,12 +48,14 @@ PreferenceGeneralVC::PreferenceGeneralVC(PreferenceServices services, QWidget* p
     VQNotificationCenter& center = VQNotificationCenter::defaultCenter();
     // The monitor posts from wherever it runs; the controls change on a later turn of the
     // GUI thread's loop.
-    center.observe(QString::fromLatin1(kMonitorFolderChangedNotification), this, [this](const QVariantMap&) {
-        QTimer::singleShot(0, this, &PreferenceGeneralVC::monitorFolderChanged);
-    });
-    center.observe(QString::fromLatin1(kMonitorStatusChangedNotification), this, [this](const QVariantMap&) {
-        QTimer::singleShot(0, this, &PreferenceGeneralVC::monitorStatusChanged);
-    });
+    center.observe(QString::fromLatin1(kMonitorFolderChangedNotification), this,
+                   [this](const QVariantMap&) {
+                       QTimer::singleShot(0, this, &PreferenceGeneralVC::monitorFolderChanged);
+                   });
+    center.observe(QString::fromLatin1(kMonitorStatusChangedNotification), this,
+                   [this](const QVariantMap&) {
+                       QTimer::singleShot(0, this, &PreferenceGeneralVC::monitorStatusChanged);
+                   });
 }
 
 void PreferenceGeneralVC::buildLayout()

@@ -308,11 +308,19 @@ private slots:
         WatchedFolder watched(2000);
         QVERIFY(watched.start());
         const quint64 readings = watched.monitor().listingCount();
-        const QString script =
-            QStringLiteral("import os, sys\n"
-                           "for i in range(10000):\n"
-                           "    with open(os.path.join(sys.argv[1], 'f%05d.zip' % i), 'wb') as f:\n"
-                           "        f.write(b'x')\n");
+        // Written beside the folder first and renamed in, so that the burst lands well
+        // inside one interval even on a loaded machine.
+        const QString script = QStringLiteral(
+            "import os, sys\n"
+            "stage = os.path.join(sys.argv[1], '.stage')\n"
+            "os.mkdir(stage)\n"
+            "for i in range(10000):\n"
+            "    with open(os.path.join(stage, 'f%05d.zip' % i), 'wb') as f:\n"
+            "        f.write(b'x')\n"
+            "for i in range(10000):\n"
+            "    name = 'f%05d.zip' % i\n"
+            "    os.rename(os.path.join(stage, name), os.path.join(sys.argv[1], name))\n"
+            "os.rmdir(stage)\n");
         QVERIFY(run(QStringLiteral("python3"), {QStringLiteral("-c"), script, watched.folder()}));
         QVERIFY(watched.settle(60000));
         QCOMPARE(watched.announcements.size(), 1);

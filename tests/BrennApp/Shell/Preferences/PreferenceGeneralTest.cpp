@@ -176,8 +176,10 @@ private slots:
         VQUtil::set(true, QStringLiteral("MonitorDownloadFolder"));
         VQUtil::set(watched, QStringLiteral("DownloadFolder"));
         QThread* poster = QThread::create([] {
-            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(kMonitorStatusChangedNotification));
-            VQNotificationCenter::defaultCenter().post(QString::fromLatin1(kMonitorFolderChangedNotification));
+            VQNotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kMonitorStatusChangedNotification));
+            VQNotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kMonitorFolderChangedNotification));
         });
         poster->start();
         QVERIFY(poster->wait(5000));
