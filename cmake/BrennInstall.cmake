@@ -1,7 +1,7 @@
 # What `cmake --install` puts in place: the programs (the login helper next to the
 # application, where each looks for the other, and the companions), the archive library
-# in a private folder, the desktop entries, the thumbnailer entry and the icon. A user installs into ~/.local or /usr/local with
-# CMAKE_INSTALL_PREFIX (see the README).
+# in a private folder, the desktop entries, the thumbnailer entry and the icon. A user
+# installs into ~/.local or /usr/local with CMAKE_INSTALL_PREFIX (see the README).
 include(GNUInstallDirs)
 
 set(BRENN_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/brennapp")
