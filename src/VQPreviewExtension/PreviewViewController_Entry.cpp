@@ -91,7 +91,8 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
     }
     const quint64 run = ++m_viewingRun;
     m_viewingItem = item;
-    m_previewWrapper->watchFiles({cachePath, VQLAPreviewWrapper::itemPathAlt(m_previewFile, *item)},
+    m_previewWrapper->watchEntry(item->fullPath(),
+                                 {cachePath, VQLAPreviewWrapper::itemPathAlt(m_previewFile, *item)},
                                  m_viewingCap);
     const auto stillCurrent = [this, item] {
         return m_entryModel->itemForIndex(m_archiveOutlineView->currentIndex()) == item;
@@ -108,12 +109,20 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
             if (m_viewingRun == run)
                 m_progressCircle->setValue(fraction);
         },
-        [this, run, cachePath, stillCurrent](const QString&) {
+        [this, run, item, cachePath, stillCurrent](const QString&) {
             if (m_viewingRun != run)
                 return; // a newer selection took over
             m_viewingItem.reset();
             m_previewWrapper->stopWatching();
             m_progressCircle->hide();
+            // An entry may end between two checks of its size.
+            if (QFileInfo(cachePath).size() > m_viewingCap) {
+                m_cachedEntries.remove(cachePath);
+                VQFileControl::sharedInstance().deleteFile(cachePath);
+                if (stillCurrent())
+                    showTooLarge(*item);
+                return;
+            }
             if (!stillCurrent())
                 return;
             m_previewFileUrl = QUrl::fromLocalFile(cachePath);

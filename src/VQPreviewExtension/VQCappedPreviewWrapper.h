@@ -1,7 +1,8 @@
 // The previewer's preview wrapper: the library's, plus a cap on what an extraction for
-// viewing may write. While a file is watched, every stop query of the engine (at least
-// every few megabytes of data) looks at how large the file has grown on disk and stops
-// the extraction once it passes the cap, whatever the archive's headers claim.
+// viewing may write. While an entry is watched, the engine's progress (the entry's bytes
+// so far) and every stop query (at least every few megabytes of data: how large its file
+// has grown on disk) are checked, and the extraction stops once either passes the cap,
+// whatever the archive's headers claim.
 #pragma once
 
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
@@ -14,12 +15,14 @@
 class VQCappedPreviewWrapper : public VQLAPreviewWrapper
 {
 public:
-    /// Watches the files at paths (an entry's cache path and its alternative) from now
-    /// on; an extraction that grows one of them past cap bytes is stopped. GUI thread.
-    void watchFiles(const QStringList& paths, qint64 cap);
+    using VQLAPreviewWrapper::engine;
+
+    /// Watches the entry at entryPath (its path in the archive) and its files in the
+    /// cache (its cache path and the alternative) from now on. GUI thread.
+    void watchEntry(const QString& entryPath, const QStringList& files, qint64 cap);
     /// Stops watching and forgets that the cap was reached.
     void stopWatching();
-    /// Whether the watched extraction was stopped because a file passed the cap.
+    /// Whether the watched extraction was stopped because the entry passed the cap.
     bool capReached() const { return m_capReached; }
 
     /// The number of extractions asked of the wrapper so far.
@@ -29,10 +32,16 @@ public:
                                 VQLAPreviewExtractBlock compeletion);
 
     bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,
+                qint64 fileProgress, qint64 of, qint64 totalProgress, qint64 totalOf) override;
 
 private:
+    /// Stops the extraction when the watch is on; under m_watchMutex.
+    void capReachedLocked();
+
     mutable QMutex m_watchMutex;
-    QStringList m_watched;
+    QString m_watchedEntry;
+    QStringList m_watchedFiles;
     qint64 m_cap = 0;
     std::atomic<bool> m_capReached{false};
     std::atomic<int> m_extractions{0};
