@@ -3,6 +3,7 @@
 #include "PreviewOutput.h"
 #include "PreviewProgressIndicator.h"
 
+#include "BrennApp/Common/FileTypeClassifier.h"
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
 #include "SharedWidgets/DarkAwareView.h"
@@ -146,9 +147,11 @@ void PreviewViewController::loadArchiveItems()
     m_listingSpinner->startAnimation();
     runStarted();
     QPointer<PreviewViewController> self(this);
+    const QString path = m_previewFile;
     m_previewWrapper->loadPreviewArchiveItems(
-        m_previewFile,
-        [self](const QList<VQLAArchiveFileItemPtr>& items, bool ok, VQLABaseWrapper* wrapper) {
+        path,
+        [self, path](const QList<VQLAArchiveFileItemPtr>& items, bool ok,
+                     VQLABaseWrapper* wrapper) {
             if (!self)
                 return;
             self->runEnded();
@@ -161,11 +164,15 @@ void PreviewViewController::loadArchiveItems()
                 self->m_entryModel->setRootItems(items);
             } else {
                 // An empty outline alone would look like an empty archive.
+                if (wrapper && FileTypeClassifier::isVolumeName(path))
+                    wrapper->setIsVolumes(true);
                 const VQLibArchivePasswordPtr password =
                     wrapper ? wrapper->inputPwdStruct() : nullptr;
                 const char* key = listingFailedKey;
                 if (password && password->pwdFailedBreak())
                     key = listingPasswordKey;
+                else if (wrapper && wrapper->parseError() == VQEngineError::EncryptionUnsupported)
+                    key = encryptionUnsupportedKey;
                 else if (wrapper && wrapper->isVolumes() &&
                          wrapper->parseError() == VQEngineError::Input)
                     key = missingVolumesKey;

@@ -45,6 +45,7 @@ public:
     static constexpr const char* listingPasswordKey =
         "PreviewViewController.previewLabel.listingNeedsPassword";
     static constexpr const char* missingVolumesKey = "Error.MissingOtherVolumes";
+    static constexpr const char* encryptionUnsupportedKey = "VQEngineError.encryptionUnsupported";
     static constexpr const char* entryFailedKey = "PreviewViewController.previewLabel.entryFailed";
     static constexpr const char* entryPasswordKey =
         "PreviewViewController.previewLabel.entryNeedsPassword";

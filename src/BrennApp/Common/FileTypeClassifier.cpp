@@ -2,6 +2,9 @@
 
 #include "FileTypeLists.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 QString FileTypeClassifier::pathExtension(const QString& path)
 {
     QString name = path;
@@ -36,4 +39,12 @@ bool FileTypeClassifier::isDocumentFile(const QString& path)
 {
     const QString extension = pathExtension(path);
     return !extension.isEmpty() && FileTypeLists::documentExtensions().contains(extension);
+}
+
+bool FileTypeClassifier::isVolumeName(const QString& path)
+{
+    static const QRegularExpression volume(
+        QStringLiteral("\\.(part\\d+\\.rar|r\\d\\d|\\d{3}|z\\d\\d)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return volume.match(QFileInfo(path).fileName()).hasMatch();
 }

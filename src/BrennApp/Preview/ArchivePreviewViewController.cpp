@@ -7,6 +7,7 @@
 #include "ProgressCircleView.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
 
+#include "BrennApp/Common/FileTypeClassifier.h"
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Kit/VQMessageHUD.h"
 #include "SharedWidgets/VQQuickLookView.h"
@@ -189,16 +190,6 @@ void ArchivePreviewViewController::setPreviewFile(const std::optional<ArchivePre
 
 namespace {
 
-// Names of the volumes of a split set: "x.part2.rar", "x.r00", "x.7z.001", "x.001",
-// "x.z01". Only the message of a failed listing depends on it.
-bool isVolumeName(const QString& path)
-{
-    static const QRegularExpression volume(
-        QStringLiteral("\\.(part\\d+\\.rar|r\\d\\d|\\d{3}|z\\d\\d)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return volume.match(QFileInfo(path).fileName()).hasMatch();
-}
-
 // "[*]" in a window title marks unsaved changes; an archive's name shows it as it is.
 QString titleText(const QString& name)
 {
@@ -241,7 +232,7 @@ void ArchivePreviewViewController::loadArchivePreview()
                     self->m_entryModel->setRootItems(items);
                     self->reloadOutline();
                 } else {
-                    if (wrapper && isVolumeName(path))
+                    if (wrapper && FileTypeClassifier::isVolumeName(path))
                         wrapper->setIsVolumes(true);
                     self->showLoadError(wrapper);
                 }
