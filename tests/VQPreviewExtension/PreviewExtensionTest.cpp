@@ -167,6 +167,7 @@ private slots:
     void anEmptyEntryIsExtractedEachTime();
     void aFolderShowsTheLabel();
     void aProtectedZipAsksNothing();
+    void aCacheThatCannotBeWrittenSaysSo();
     void unreadableArchivesSaySo_data();
     void unreadableArchivesSaySo();
     void tooLargeEntriesShowTheirFacts();
@@ -347,6 +348,27 @@ void PreviewExtensionTest::aProtectedZipAsksNothing()
         QVERIFY2(!qobject_cast<QDialog*>(widget) || !widget->isVisible(),
                  qPrintable(widget->metaObject()->className()));
     QVERIFY(!QFileInfo::exists(cachePath(archive, "secret.txt")));
+    closeAndWait(controller.get());
+}
+
+void PreviewExtensionTest::aCacheThatCannotBeWrittenSaysSo()
+{
+    // A full disk, or a file where the cache's folder should be: the entry cannot be
+    // written, and the pane says so.
+    auto controller = open(m_archive);
+    const QString saved = VQFileControl::sharedInstance().tempFilePath();
+    QVERIFY(VQTest::writeFile(m_dir.filePath("plain-file"), "x"));
+    VQFileControl::sharedInstance().setTempFilePath(m_dir.filePath("plain-file/cache"));
+    select(controller.get(), "docs/readme.txt");
+    const bool said = VQTest::waitUntil([&] {
+        return controller->previewLabel()->text() ==
+            localized(PreviewViewController::entryFailedKey);
+    });
+    VQFileControl::sharedInstance().setTempFilePath(saved);
+    QVERIFY(said);
+    QVERIFY(controller->previewLabel()->isVisible());
+    QVERIFY(controller->progressCircle()->isHidden());
+    QCOMPARE(VQTest::readFile(m_dir.filePath("plain-file")), QByteArray("x"));
     closeAndWait(controller.get());
 }
 
