@@ -92,7 +92,7 @@ struct Child
         installLocalizer();
         folder = VQPreviewProcessFolder::create(VQFileControl::processTemporaryDirectory());
         if (folder)
-            VQFileControl::sharedInstance().setTempFilePath(folder->cachePath());
+            VQFileControl::sharedInstance().setTempFilePath(folder->path());
     }
 };
 

@@ -46,7 +46,7 @@ int run(const QStringList& arguments)
         std::fprintf(stderr, "%s: no private folder could be made\n", programName);
         return 1;
     }
-    VQFileControl::sharedInstance().setTempFilePath(folder->cachePath());
+    VQFileControl::sharedInstance().setTempFilePath(folder->path());
     installLocalizer();
 
     auto* controller = new PreviewViewController;

@@ -52,8 +52,7 @@ std::unique_ptr<VQPreviewProcessFolder> VQPreviewProcessFolder::create(const QSt
     const QString name = kPrefix + QFile::decodeName(hidden).right(6);
     const QString folder = parent + QLatin1Char('/') + name;
     if (::rename(hidden.constData(), native(folder + kLockSuffix).constData()) != 0 ||
-        ::mkdir(native(folder).constData(), 0700) != 0 ||
-        ::mkdir(native(folder + QStringLiteral("/cache")).constData(), 0700) != 0) {
+        ::mkdir(native(folder).constData(), 0700) != 0) {
         ::unlink(hidden.constData());
         ::unlink(native(folder + kLockSuffix).constData());
         ::rmdir(native(folder).constData());
@@ -75,14 +74,14 @@ VQPreviewProcessFolder::~VQPreviewProcessFolder()
         ::close(m_lock);
 }
 
-QString VQPreviewProcessFolder::cachePath() const
-{
-    return m_path + QStringLiteral("/cache");
-}
-
 void VQPreviewProcessFolder::removeCache() const
 {
-    removeTree(cachePath());
+    const QStringList names = QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(dragFolderPrefix)))
+            removeTree(m_path + QLatin1Char('/') + name);
+    }
 }
 
 int VQPreviewProcessFolder::removeStaleFolders(const QString& parent)

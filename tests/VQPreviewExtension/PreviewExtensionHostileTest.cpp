@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -62,7 +63,7 @@ void PreviewExtensionHostileTest::initTestCase()
     installLocalizer();
     m_folder = VQPreviewProcessFolder::create(VQFileControl::processTemporaryDirectory());
     QVERIFY(m_folder);
-    VQFileControl::sharedInstance().setTempFilePath(m_folder->cachePath());
+    VQFileControl::sharedInstance().setTempFilePath(m_folder->path());
     QVERIFY(VQTest::writeFile(m_dir.filePath("outside/sentinel"), "stay"));
 }
 
@@ -203,7 +204,10 @@ void PreviewExtensionHostileTest::hostileArchives()
     QVERIFY(controller->stopWork(30000));
 
     QCOMPARE(VQTest::readFile(m_dir.filePath("outside/sentinel")), QByteArray("stay"));
-    QCOMPARE(entriesOf(m_folder->path()), QStringList{"cache"});
+    // Only the cache folders of the archives (named by a digest) are in ours.
+    static const QRegularExpression digest(QStringLiteral("^[0-9A-F]{32}$"));
+    for (const QString& name : entriesOf(m_folder->path()))
+        QVERIFY2(digest.match(name).hasMatch(), qPrintable(name));
     QCOMPARE(entriesOf(QFileInfo(m_folder->path()).path()),
              QStringList({QFileInfo(m_folder->path()).fileName(),
                           QFileInfo(m_folder->path()).fileName() + ".lock"}));

@@ -190,7 +190,7 @@ void PreviewExtensionTest::initTestCase()
     installLocalizer();
     m_folder = VQPreviewProcessFolder::create(VQFileControl::processTemporaryDirectory());
     QVERIFY(m_folder);
-    VQFileControl::sharedInstance().setTempFilePath(m_folder->cachePath());
+    VQFileControl::sharedInstance().setTempFilePath(m_folder->path());
     m_archive = m_dir.filePath("previewer.zip");
     QVERIFY(VQTest::makeZip(m_archive,
                             {
@@ -594,7 +594,9 @@ void PreviewExtensionTest::theCacheGoesWhenTheWindowCloses()
                 return;
             }
             shownFile = path;
-            processFolder = QFileInfo(VQFileControl::sharedInstance().tempFilePath()).path();
+            processFolder = VQFileControl::sharedInstance().tempFilePath();
+            // As a drag would leave it for its drop target.
+            VQTest::writeFile(processFolder + "/drag-test01/readme.txt", "exported");
             user.stop();
             controller->close();
         }
@@ -607,14 +609,15 @@ void PreviewExtensionTest::theCacheGoesWhenTheWindowCloses()
     QApplication::setApplicationName(name);
 
     QVERIFY(!shownFile.isEmpty());
-    QVERIFY(shownFile.startsWith(processFolder + "/cache/"));
+    QVERIFY(shownFile.startsWith(processFolder + "/"));
     QVERIFY(!QFileInfo::exists(shownFile));
-    QVERIFY(!QFileInfo::exists(processFolder + "/cache"));
-    // The folder itself waits for the next start: a drop target may still be copying.
-    QVERIFY(QFileInfo(processFolder).isDir());
+    // The drag-out copies wait for the next start: a drop target may still be copying.
+    QCOMPARE(QDir(processFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"drag-test01"});
+    QCOMPARE(VQTest::readFile(processFolder + "/drag-test01/readme.txt"), QByteArray("exported"));
     QVERIFY(VQPreviewProcessFolder::removeStaleFolders(QFileInfo(processFolder).path()) >= 1);
     QVERIFY(!QFileInfo::exists(processFolder));
-    QVERIFY(QFileInfo(m_folder->cachePath()).isDir());
+    QVERIFY(QFileInfo(m_folder->path()).isDir());
 }
 
 void PreviewExtensionTest::foldersOfGonePreviewersGoAtStart()
@@ -656,7 +659,7 @@ void PreviewExtensionTest::foldersOfGonePreviewersGoAtStart()
     QVERIFY(made);
     QVERIFY(!QFileInfo::exists(folder("p-alive1")));
     QCOMPARE(VQPreviewProcessFolder::removeStaleFolders(parent.path()), 0);
-    QVERIFY(QFileInfo(made->cachePath()).isDir());
+    QVERIFY(QFileInfo(made->path()).isDir());
     made.reset();
     QCOMPARE(VQPreviewProcessFolder::removeStaleFolders(parent.path()), 1);
     QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
