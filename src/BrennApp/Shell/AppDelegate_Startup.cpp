@@ -1,7 +1,7 @@
 // The start-up sequence, one member per step, in the order they run. Nothing here waits
 // on the bus, the network or a disk on the GUI thread: bus questions and the service's
-// answers are asynchronous and folder work runs on the delegate's workers. Steps whose part
-// of the application is not built yet announce themselves through startupStepRequested().
+// answers are asynchronous and folder work runs on the delegate's workers (or the
+// downloads monitor's thread).
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
@@ -12,6 +12,7 @@
 #include "Preferences/PreferenceGeneralVC.h"
 #include "Service/ServerConfigHelper.h"
 #include "Service/UpdateChecker.h"
+#include "StatusItem/VQStatusItemController.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
@@ -171,17 +172,13 @@ void AppDelegate::fetchServerConfig()
 
 void AppDelegate::installNotificationDelegate()
 {
-    if (!m_notifications) {
-        m_notifications = std::make_unique<VQFreedesktopNotificationsManager>();
-        connect(m_notifications.get(), &VQFreedesktopNotificationsManager::mainWindowRequested,
-                this, &AppDelegate::openMainWindow);
-    }
+    // Made with the delegate: the tray icon's controller offers downloads through it.
     NotificationsManager::setShared(m_notifications.get());
 }
 
 void AppDelegate::installStatusItem()
 {
-    emit startupStepRequested(QStringLiteral("installStatusItem"));
+    m_statusItemController->installStatusItem();
 }
 
 void AppDelegate::restoreBookmarksThenStartDownloadMonitor()
@@ -194,6 +191,7 @@ void AppDelegate::restoreBookmarksThenStartDownloadMonitor()
 
 void AppDelegate::startDownloadMonitor()
 {
+    // The tray icon's controller, installed as the control when the delegate was made.
     VQDownloadMonitorControl::shared().startDownloadMonitor();
 }
 

@@ -4,9 +4,11 @@
 // selection, and the quit steps on quit().
 #include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Promotions/WelcomeWindowController.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "BrennApp/Shell/StatusItem/VQStatusItemController.h"
 #include "BrennApp/Shell/VQFreedesktopNotificationsManager.h"
 #include "BrennApp/Shell/VQLoginItem.h"
 #include "Shared/VQSharedIdentifiers.h"
@@ -89,21 +91,21 @@ private slots:
     {
         m_delegate->setLoginItem(std::make_unique<VQLoginItem>(
             folder("bin/quillboxhelper"), folder("sequence/autostart"), QStringList()));
-        QSignalSpy steps(m_delegate.get(), &AppDelegate::startupStepRequested);
         QSignalSpy finished(m_delegate.get(), &AppDelegate::startupFinished);
 
         m_delegate->applicationDidFinishLaunching();
         m_delegate->applicationDidFinishLaunching();
 
-        QStringList names;
-        for (const QList<QVariant>& step : steps)
-            names.append(step.constFirst().toString());
-        QCOMPARE(names, QStringList{"installStatusItem"});
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),
                  VQUtil::appVersion().value());
         QVERIFY(dynamic_cast<VQFreedesktopNotificationsManager*>(&NotificationsManager::shared()));
+        // The tray icon carries its menu, and its controller holds the downloads monitor.
+        VQStatusItemController* tray = m_delegate->statusItemController();
+        QVERIFY(tray);
+        QCOMPARE(&VQDownloadMonitorControl::shared(), static_cast<VQDownloadMonitorControl*>(tray));
+        QVERIFY(tray->statusMenu());
         // The first run shows the welcome window, and only the first.
         QVERIFY(m_delegate->welcomeWindowController());
         QVERIFY(m_delegate->welcomeWindowController()->isVisible());
