@@ -76,9 +76,10 @@ void AppDelegate::registerFinderMessageType()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !channel.exportOn(bus))
         VQ_LOG(QStringLiteral("The file manager's message channel could not be opened"));
-    connect(
-        this, &AppDelegate::startupFinished, &channel,
-        [&channel] { channel.setAcceptingMessages(true); }, Qt::UniqueConnection);
+    // The sequence runs once, so one connection is all there is (Qt refuses a unique
+    // connection to a lambda, and would leave the channel closed for good).
+    connect(this, &AppDelegate::startupFinished, &channel,
+            [&channel] { channel.setAcceptingMessages(true); });
     // The menus are set up by the companion next to this program.
     static VQCompanionMenus menus;
     VQFileManagerMenus::setShared(&menus);

@@ -13,6 +13,7 @@
 #include "BrennApp/Shell/VQLoginItem.h"
 #include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 #include "support/VQPrivateBus.h"
 #include "support/VQTestSupport.h"
 
@@ -98,6 +99,8 @@ private slots:
 
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
+        // The file manager's messages are taken once the sequence has run.
+        QVERIFY(VQWormholeListener::shared().isAcceptingMessages());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),
                  VQUtil::appVersion().value());
         QVERIFY(dynamic_cast<VQFreedesktopNotificationsManager*>(&NotificationsManager::shared()));
