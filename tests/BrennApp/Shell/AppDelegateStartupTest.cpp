@@ -46,15 +46,6 @@ public slots:
     void heard(const QString& object) { objects.append(object); }
 };
 
-QMessageBox* visibleAlert()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class AppDelegateStartupTest : public QObject
@@ -207,7 +198,7 @@ private slots:
         QCOMPARE(VQUtil::boolForKey(VQSettingsKeys::EnableAutoLaunch), succeeds ? enable : !enable);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.constFirst().constFirst().toBool(), succeeds ? enable : !enable);
-        QMessageBox* alert = visibleAlert();
+        QMessageBox* alert = VQTest::visibleAlerts().value(0);
         QCOMPARE(alert != nullptr, !succeeds);
         if (alert) {
             QCOMPARE(alert->text(), localized("AppDelegate.LoginItem.Failed"));

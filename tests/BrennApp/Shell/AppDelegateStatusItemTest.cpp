@@ -36,21 +36,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+using VQTest::visibleAlerts;
+
 namespace {
 
 const QString kAutoLaunch = QString::fromLatin1(VQSettingsKeys::EnableAutoLaunch.key);
 const QString kHideDock = QString::fromLatin1(VQSettingsKeys::enableHideDockerIcon.key);
 const QString kClipStore = QStringLiteral("https://clip.example/store");
-
-QList<QMessageBox*> visibleAlerts()
-{
-    QList<QMessageBox*> alerts;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            alerts.append(box);
-    }
-    return alerts;
-}
 
 } // namespace
 
