@@ -32,8 +32,9 @@ bool VQLAPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)
 {
     if (!engine || engine != m_pass.engine)
         return false;
-    const quint64 stoppedUpTo = m_pass.selecting ? m_extractStoppedUpTo : m_listStoppedUpTo;
-    if (m_pass.ticket > stoppedUpTo)
+    const bool stopped =
+        m_pass.selecting ? isExtractionStopped(m_pass.ticket) : m_pass.ticket <= m_listStoppedUpTo;
+    if (!stopped)
         return false;
     m_pass.stopAnswered = true;
     return true;
@@ -84,11 +85,13 @@ void VQLAPreviewWrapper::engine(VQEngineUnpacker*, const VQEngineEntry&, double,
 
 void VQLAPreviewWrapper::reportProgress(double fraction)
 {
+    // The block of the run that reports: by the time the call runs on the main thread,
+    // the next extraction may have put in its own.
+    const VQLAPreviewProgressBlock block = currentProgressBlock();
+    if (!block)
+        return;
     auto self = sharedPreviewWrapper();
-    safe_dispatch_async_main([self, fraction] {
-        if (const VQLAPreviewProgressBlock block = self->currentProgressBlock())
-            block(fraction, self.get());
-    });
+    safe_dispatch_async_main([self, block, fraction] { block(fraction, self.get()); });
 }
 
 void VQLAPreviewWrapper::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,

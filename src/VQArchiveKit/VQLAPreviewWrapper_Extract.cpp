@@ -9,27 +9,50 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtDebug>
 
-void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
-                                                const QList<VQLAArchiveFileItemPtr>& fileItems,
-                                                VQLAPreviewProgressBlock progressBlock,
-                                                VQLAPreviewExtractBlock compeletion)
+quint64 VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
+                                                   const QList<VQLAArchiveFileItemPtr>& fileItems,
+                                                   VQLAPreviewProgressBlock progressBlock,
+                                                   VQLAPreviewExtractBlock compeletion)
 {
     auto self = sharedPreviewWrapper();
     const quint64 ticket = ++m_extractCalls;
     m_isStopExtract = false;
     VQArchiveKit::dispatchGlobal([self, path, fileItems, progressBlock, compeletion, ticket] {
-        self->setCurrentProgressBlock(progressBlock);
-        self->runExtraction(path, fileItems, compeletion, ticket);
+        self->runExtraction(path, fileItems, progressBlock, compeletion, ticket);
     });
+    return ticket;
+}
+
+void VQLAPreviewWrapper::stopExtraction(quint64 extraction)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_stoppedExtractions.insert(extraction);
+}
+
+bool VQLAPreviewWrapper::isExtractionStopped(quint64 ticket) const
+{
+    if (ticket <= m_extractStoppedUpTo)
+        return true;
+    QMutexLocker lock(&m_stateMutex);
+    return m_stoppedExtractions.contains(ticket);
 }
 
 void VQLAPreviewWrapper::runExtraction(const QString& path,
                                        const QList<VQLAArchiveFileItemPtr>& items,
+                                       VQLAPreviewProgressBlock progressBlock,
                                        VQLAPreviewExtractBlock compeletion, quint64 ticket)
 {
     QMutexLocker run(&m_runMutex);
+    // Set once it is this run's turn: an extraction waiting behind another must not take
+    // over the running one's progress.
+    setCurrentProgressBlock(progressBlock);
+    const auto forget = qScopeGuard([this, ticket] {
+        QMutexLocker lock(&m_stateMutex);
+        m_stoppedExtractions.remove(ticket);
+    });
     const std::shared_ptr<VQEngineUnpacker> listed = previewUnpacker();
     if (!listed || listed->numberOfParsedEntries() == 0) {
         qInfo() << "[previewUnpacker == nil or it's not properly parsed] Please call "
@@ -77,7 +100,7 @@ void VQLAPreviewWrapper::runExtraction(const QString& path,
         m_pass.chosenPaths.insert(chosen);
 
     const qint32 result = passResult(engine->extract());
-    const bool stopped = ticket <= m_extractStoppedUpTo;
+    const bool stopped = isExtractionStopped(ticket);
     m_pass = Pass();
     if (stopped)
         deliverExtract(compeletion, QString(), false, true);

@@ -223,8 +223,7 @@ private slots:
         // The style's busy pattern repeats, so a single later picture can match the first
         // by chance on a slow machine: some picture within a few seconds must differ.
         QVERIFY(VQTest::waitUntil(
-            [&] { return list.tableView()->viewport()->grab(cellRect).toImage() != first; },
-            5000));
+            [&] { return list.tableView()->viewport()->grab(cellRect).toImage() != first; }, 5000));
     }
 
     void theTableTurnsAMouseClickIntoTheCellsAction()
