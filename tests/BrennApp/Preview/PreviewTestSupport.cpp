@@ -6,6 +6,7 @@
 
 #include "support/VQTestSupport.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -190,6 +191,15 @@ QStringList RecordingAnalytics::events() const
 {
     QMutexLocker lock(&m_mutex);
     return m_events;
+}
+
+void AnsweringChooser::beginSheetModal(QWidget*, const VQFileChooserOptions& options,
+                                       std::function<void(const QList<QUrl>&)> done)
+{
+    asked.append(options);
+    const QList<QUrl> urls = answer ? QList<QUrl>{*answer} : QList<QUrl>();
+    QMetaObject::invokeMethod(
+        qApp, [done, urls] { done(urls); }, Qt::QueuedConnection);
 }
 
 FileUrlHandler::FileUrlHandler()
