@@ -163,6 +163,11 @@ void ArchivePreviewViewController::setupOutlineView()
     outline->header()->resizeSection(ArchiveEntryModel::NameColumn, 260);
     outline->header()->resizeSection(ArchiveEntryModel::SizeColumn, 90);
     outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    outline->setDragEnabled(true);
+    outline->setDragDropMode(QAbstractItemView::DragOnly);
+    outline->setDefaultDropAction(Qt::CopyAction);
+    connect(m_archiveContentListView, &ArchiveOutlineView::dragStarted, this,
+            &ArchivePreviewViewController::startEntryDrag);
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ArchivePreviewViewController::outlineSelectionChanged);
     connect(outline->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -127,6 +127,9 @@ public:
                                   std::function<void()> cancel,
                                   std::function<void(const QString& folder, bool ok)> completion);
     UnarchiveProgressViewController* makeProgressController(std::function<void()> cancelHandler);
+    /// Presents a run's progress sheet once the run has gone on for a moment (and not
+    /// while entries are being dragged); called with each progress above 0.
+    void scheduleProgressSheet(UnarchiveProgressViewController* sheet);
     void showLoadError(VQLABaseWrapper* wrapper);
 
     // Extraction from the window.
@@ -184,6 +187,8 @@ public:
     /// the drag-extract protocol's formats; entries not extracted whole yet are extracted
     /// when the drag starts. The outline starts it; the caller runs it.
     QDrag* makeEntryDrag(const QList<VQLAArchiveFileItemPtr>& items);
+    /// Drags the selected entries out, through the drag runner.
+    void startEntryDrag();
     /// Runs a drag the way the platform does; tests put their own in its place.
     using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions supported,
                                                     Qt::DropAction preferred)>;
@@ -239,7 +244,7 @@ private:
                                const QList<VQLAArchiveFileItemPtr>& items,
                                std::function<void()> onStart,
                                std::function<void(double)> onProgress, std::function<void()> cancel,
-                               EntryExtractionEnded ended);
+                               EntryExtractionEnded ended, bool showSheet = true);
     void setupUI();
     void setupOutlineView();
     void setupPreviewView();
@@ -263,7 +268,14 @@ private:
     struct ExtractAllRun;
     static void stopExtractAll(ExtractAllRun& run);
     struct DeliveryBatch;
-    struct CacheCopy;
+    /// Where an entry lies in the cache, and the name it is delivered under.
+    struct CacheCopy
+    {
+        VQLAArchiveFileItemPtr item;
+        QString cachePath;
+        QString altPath;
+        QString name;
+    };
     /// The entries' places in the cache and the names they are delivered under.
     QList<CacheCopy> cacheCopies(const QList<VQLAArchiveFileItemPtr>& items) const;
     /// Copies cached entries into the batch's folder on a worker. Entries missing from
@@ -280,11 +292,14 @@ private:
     std::optional<QString> askPasswordAlert(const ArchivePreviewFile& file,
                                             VQPasswordAlertPurpose purpose,
                                             const VQPendingQuestionPtr& question);
-    void startEntryDrag();
-    /// Exports the entries of a drag from the cache into its folder, on a worker.
+    /// Exports the drag's entries at indexes from the cache into its folder, on a worker.
+    /// Entries missing from the cache go to missing when given, else fail.
     void exportDragEntries(const std::shared_ptr<VQEntryDragSession>& session,
                            const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes,
-                           bool extractMissing);
+                           std::function<void(const QList<int>&)> missing);
+    /// Extracts the drag's entries at indexes in one run, without a sheet, then exports them.
+    void extractForDrag(const std::shared_ptr<VQEntryDragSession>& session,
+                        const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes);
     bool deliverDroppedEntries(const std::shared_ptr<VQEntryDragSession>& session,
                                const QList<VQLAArchiveFileItemPtr>& items, const QString& folder);
 
@@ -321,6 +336,8 @@ private:
     /// The viewing extraction's number with the preview wrapper, to stop it alone.
     quint64 m_viewingExtraction = 0;
     QList<std::shared_ptr<ExtractAllRun>> m_extractAllRuns;
+    bool m_dragging = false;
+    QList<QPointer<UnarchiveProgressViewController>> m_sheetsAfterDrag;
 
     // The run's password facts, written on the engine thread and read by the GUI thread
     // once the run's completion arrives.

@@ -18,7 +18,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeView>
+
+namespace {
+// Runs shorter than this show no progress sheet.
+constexpr int kProgressSheetDelayMs = 300;
+constexpr char kSheetScheduled[] = "sheetScheduled";
+} // namespace
 
 void ArchivePreviewViewController::showPreviewFile()
 {
@@ -207,6 +214,26 @@ void ArchivePreviewViewController::extractForViewing(const VQLAArchiveFileItemPt
         });
 }
 
+void ArchivePreviewViewController::scheduleProgressSheet(UnarchiveProgressViewController* sheet)
+{
+    if (!sheet || sheet->isPresented() || sheet->property(kSheetScheduled).toBool())
+        return;
+    sheet->setProperty(kSheetScheduled, true);
+    // A short run ends before its sheet would show: a sheet that only flashes, and takes
+    // the pointer from a press that was about to become a drag, helps nobody.
+    QPointer<ArchivePreviewViewController> self(this);
+    QPointer<UnarchiveProgressViewController> guard(sheet);
+    QTimer::singleShot(kProgressSheetDelayMs, this, [self, guard] {
+        if (!self || !guard || self->m_closing)
+            return;
+        // Not while entries are dragged: it would come up under the pointer.
+        if (self->m_dragging)
+            self->m_sheetsAfterDrag.append(guard);
+        else
+            guard->presentAsSheet(self);
+    });
+}
+
 UnarchiveProgressViewController*
 ArchivePreviewViewController::makeProgressController(std::function<void()> cancelHandler)
 {
@@ -234,19 +261,21 @@ quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archiveP
                                                          std::function<void()> onStart,
                                                          std::function<void(double)> onProgress,
                                                          std::function<void()> cancel,
-                                                         EntryExtractionEnded ended)
+                                                         EntryExtractionEnded ended, bool showSheet)
 {
     if (m_closing)
         return 0;
     // The sheet stops this extraction only: another may be delivering entries meanwhile.
     auto extraction = std::make_shared<quint64>(0);
     const VQLAPreviewWrapperPtr wrapper = m_previewWrapper;
-    QPointer<UnarchiveProgressViewController> sheet =
-        makeProgressController([wrapper, extraction, cancel] {
+    QPointer<UnarchiveProgressViewController> sheet;
+    if (showSheet) {
+        sheet = makeProgressController([wrapper, extraction, cancel] {
             wrapper->stopExtraction(*extraction);
             if (cancel)
                 cancel();
         });
+    }
     if (onStart)
         onStart();
     const int wrongPasswordsBefore = m_wrongPasswordReports;
@@ -257,10 +286,10 @@ quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archiveP
         [self, sheet, onProgress](double fraction, VQLAPreviewWrapper*) {
             if (!self || self->m_closing || !(fraction > 0))
                 return;
-            if (sheet && !sheet->isPresented())
-                sheet->presentAsSheet(self);
-            if (sheet)
+            if (sheet) {
+                self->scheduleProgressSheet(sheet);
                 sheet->updateProgress(fraction);
+            }
             if (onProgress)
                 onProgress(fraction);
         },

@@ -31,14 +31,6 @@ struct ArchivePreviewViewController::ExtractAllRun
     std::atomic<bool> cancelRequested{false};
 };
 
-struct ArchivePreviewViewController::CacheCopy
-{
-    VQLAArchiveFileItemPtr item;
-    QString cachePath;
-    QString altPath;
-    QString name;
-};
-
 struct ArchivePreviewViewController::DeliveryBatch
 {
     QPointer<ArchivePreviewViewController> owner;
@@ -88,8 +80,7 @@ void ArchivePreviewViewController::extractAll(const std::optional<QUrl>& folder,
     VQLAProgressBlock progress = [self, sheet](double fraction, VQLAWrapper*) {
         if (!self || !sheet || self->m_closing || !(fraction > 0))
             return;
-        if (!sheet->isPresented())
-            sheet->presentAsSheet(self);
+        self->scheduleProgressSheet(sheet);
         sheet->updateProgress(fraction);
     };
     VQLACompleteBlock completion = [self, sheet, run, file](bool success, bool cancelled,
