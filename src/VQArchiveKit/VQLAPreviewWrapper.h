@@ -72,6 +72,8 @@ public:
     void stopExtractSelectedEntries();
     /// Stops one extraction, running or waiting for its turn, and no other.
     void stopExtraction(quint64 extraction);
+    /// How many extractions were asked of the wrapper so far (each is one engine pass).
+    quint64 extractionsAsked() const { return m_extractCalls; }
 
     // The cache: a folder per archive in the program's private temporary folder, named
     // by the upper-case hex MD5 of the archive path. Nothing here looks at the disk.
