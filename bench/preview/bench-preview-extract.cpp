@@ -163,7 +163,7 @@ int childExtract(const QString& mode, const QStringList& arguments)
         return finish(
             QStringLiteral("all %1 gap %2").arg(timer.nsecsElapsed() / 1e9).arg(stalls.longest()));
     }
-    if (mode == QLatin1String("entry")) {
+    if (mode == QLatin1String("deliver")) {
         const VQLAArchiveFileItemPtr item = findItem(content, QString::fromLatin1(kFiftyEntry));
         if (!item)
             return 5;
@@ -272,8 +272,11 @@ QMap<QString, double> child(const QString& mode, const QStringList& arguments)
     QMap<QString, double> values;
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
         return values;
+    // The window prints debug lines of its own; the measurement is the last line.
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList words =
-        QString::fromUtf8(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        lines.isEmpty() ? QStringList() : lines.last().simplified().split(QLatin1Char(' '));
     for (qsizetype i = 0; i + 1 < words.size(); i += 2)
         values.insert(words.at(i), words.at(i + 1).toDouble());
     return values;
@@ -318,6 +321,8 @@ if kind == 'end':
         t.addfile(info, io.BytesIO(data))
 else:
     class Zeros(io.RawIOBase):
+        def readable(self):
+            return True
         def readinto(self, b):
             b[:] = bytes(len(b))
             return len(b)
@@ -397,7 +402,7 @@ bool benchExtract(const QString& work, const QString& smallZip, int runs)
                 QStringLiteral("cp"),
                 {out + QLatin1Char('/') + QString::fromLatin1(kFiftyEntry), fresh(out + "-cp")});
             const QMap<QString, double> values =
-                child(QStringLiteral("entry"), {archive, fresh(out)});
+                child(QStringLiteral("deliver"), {archive, fresh(out)});
             if (peer < 0 || copy < 0 || !values.contains(QStringLiteral("uncached"))) {
                 std::fprintf(stderr, "delivering the 50 MB entry failed\n");
                 return false;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-/// A measurement in the child process; mode is one of "all", "entry", "many", "handout".
+/// A measurement in the child process; mode is one of "all", "deliver", "many", "handout".
 int childExtract(const QString& mode, const QStringList& arguments);
 
 /// The parent's part: makes what is missing in work (bench-extract's data folder) and
