@@ -86,10 +86,10 @@ QDrag* ArchivePreviewViewController::makeEntryDrag(const QList<VQLAArchiveFileIt
         names.append(item->relativePath());
     const std::shared_ptr<VQEntryDragSession> session = VQEntryDragSession::create(names);
     QPointer<ArchivePreviewViewController> self(this);
-    std::weak_ptr<VQEntryDragSession> weakSession = session;
-    session->offerDndExtract([self, weakSession, items](const QString& folder) {
-        const std::shared_ptr<VQEntryDragSession> dragged = weakSession.lock();
-        return self && dragged && self->deliverDroppedEntries(dragged, items, folder);
+    // The file manager calls after the drop, when the drag and its data may be gone: the
+    // object keeps the session for as long as it can be called.
+    session->offerDndExtract([self, session, items](const QString& folder) {
+        return self && self->deliverDroppedEntries(session, items, folder);
     });
     connect(session.get(), &VQEntryDragSession::askedTooEarly, this, [self] {
         if (self && !self->m_closing)

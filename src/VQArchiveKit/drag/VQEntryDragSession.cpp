@@ -39,11 +39,7 @@ VQEntryDragSession::VQEntryDragSession(const QStringList& names)
     , m_exported(names.size())
 { }
 
-VQEntryDragSession::~VQEntryDragSession()
-{
-    // A drag that never told its end still lets its object go.
-    dragEnded();
-}
+VQEntryDragSession::~VQEntryDragSession() = default;
 
 QString VQEntryDragSession::exportCopy(int index, const QString& source, QString* error)
 {

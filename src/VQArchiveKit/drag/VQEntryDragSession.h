@@ -53,7 +53,8 @@ public:
 
     /// Asked on the GUI thread to deliver the entries into an existing folder, for a
     /// drag-extract call that passed every check; says whether it took the task (false
-    /// once the window is gone).
+    /// once the window is gone). The object keeps it (and what it holds, the session too)
+    /// until it goes, a minute after dragEnded(), or with the application.
     using Deliver = std::function<bool(const QString& folder)>;
     /// Offers the drag-extract object on the session bus at a path of its own; false when
     /// there is no session bus.

@@ -89,9 +89,10 @@ struct SeenDrag
     Qt::DropAction preferred = Qt::IgnoreAction;
     QPointer<QMimeData> data;
     std::shared_ptr<VQEntryDragSession> session;
-    // What the drop target reads to call the drag's object.
+    // What the drop target reads to call the drag's object, and the object.
     QString service;
     QString path;
+    QPointer<VQDndExtractObject> object;
 };
 
 } // namespace
@@ -106,6 +107,7 @@ class PreviewDragTest : public QObject
     QTemporaryDir m_dir;
     int m_archives = 0;
     QList<SeenDrag> m_drags;
+    bool m_dropsEnd = false;
 
     static void closeWindow(ArchivePreviewWindowController* window)
     {
@@ -159,6 +161,13 @@ private slots:
                         QString::fromUtf8(data->data(VQEntryDragMimeData::dndExtractServiceFormat));
                     seen.path =
                         QString::fromUtf8(data->data(VQEntryDragMimeData::dndExtractPathFormat));
+                    seen.object = data->session()->dndExtractObject();
+                }
+                if (m_dropsEnd) {
+                    // As after a real drop: the drag and its data go before the file
+                    // manager calls.
+                    seen.session.reset();
+                    delete drag;
                 }
                 m_drags.append(seen);
                 return Qt::IgnoreAction;
@@ -291,11 +300,12 @@ void PreviewDragTest::dndExtract()
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
     selectEntries(content, {"a.txt", "b"});
     QTest::qWait(20);
+    m_dropsEnd = true;
     const SeenDrag seen = drag(content);
-    QVERIFY(seen.data && seen.session && seen.session->dndExtractObject());
-    seen.session->dragEnded();
+    m_dropsEnd = false;
+    QVERIFY(seen.object && !seen.data);
     if (foreignCaller)
-        seen.session->dndExtractObject()->setAllowedUid(::getuid() + 1);
+        seen.object->setAllowedUid(::getuid() + 1);
     QSignalSpy delivered(content, &ArchivePreviewViewController::entriesDelivered);
     if (windowClosed)
         closeWindow(window);

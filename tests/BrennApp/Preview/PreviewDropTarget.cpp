@@ -1,8 +1,8 @@
 // A drop target for the drag-out test: a window that takes file URLs as a simple file
 // manager does, and copies the files into a folder a while after the drop (as a slow
 // target would, long after the source's drag has ended). It tells what happens on
-// standard output, one line each: "ready X Y W H", "dropped N ACTIONS", "copied NAME",
-// "failed NAME", "done".
+// standard output, one line each: "ready X Y W H", "dropped N ACTIONS", "dndextract SERVICE
+// PATH" (when the drag offers that protocol), "copied NAME", "failed NAME", "done".
 //
 //   preview_drop_target FOLDER [DELAY_MS]
 #include <QApplication>
@@ -73,10 +73,18 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
     void dropEvent(QDropEvent* event) override
     {
-        const QList<QUrl> urls = event->mimeData()->urls();
+        const QMimeData* data = event->mimeData();
+        const QList<QUrl> urls = data->urls();
         say(QStringLiteral("dropped %1 %2")
                 .arg(urls.size())
                 .arg(actionNames(event->possibleActions())));
+        // A file manager that speaks the drag-extract protocol would call this object.
+        const QString service = QStringLiteral("application/x-kde-ark-dndextract-service");
+        const QString path = QStringLiteral("application/x-kde-ark-dndextract-path");
+        if (data->hasFormat(service) && data->hasFormat(path))
+            say(QStringLiteral("dndextract %1 %2")
+                    .arg(QString::fromUtf8(data->data(service)),
+                         QString::fromUtf8(data->data(path))));
         event->setDropAction(Qt::CopyAction);
         event->accept();
         QTimer::singleShot(m_delayMs, this, [this, urls] { copy(urls); });
