@@ -182,6 +182,7 @@ private slots:
     void aQuestionGoesAboveTheProgressSheet();
     void extractSelected_data();
     void extractSelected();
+    void theArchiveGoneWhileTheWindowIsOpen();
 };
 
 void PreviewExtractionTest::extractAllPutsTheArchiveOnDiskAndSaysSo()
@@ -440,6 +441,52 @@ void PreviewExtractionTest::extractSelected()
             urls.append(QUrl::fromLocalFile(path));
         QCOMPARE(m_revealer.requests, reveal ? QList<QList<QUrl>>{urls} : QList<QList<QUrl>>{});
     }
+    closeWindow(window);
+}
+
+void PreviewExtractionTest::theArchiveGoneWhileTheWindowIsOpen()
+{
+    const QString archive = m_dir.filePath("going.zip");
+    QVERIFY(makeZip(archive, {{"a.txt", "entry a"}, {"b.txt", "entry b"}}));
+    ArchivePreviewWindowController* window = openListedWindow(archive);
+    ArchivePreviewViewController* content = window->archiverPreviewViewController();
+    content->archiveContentListView()->setCurrentIndex(indexOfPath(content, "a.txt"));
+    QVERIFY(VQTest::waitUntil([&] { return QFileInfo::exists(cachePath(archive, "a.txt")); }));
+    QVERIFY(VQTest::waitUntil([&] { return !content->hasRunsInFlight(); }));
+    QVERIFY(QFile::rename(archive, m_dir.filePath("moved away.zip")));
+
+    QSignalSpy ended(content, &ArchivePreviewViewController::extractAllEnded);
+    content->extractAll(QUrl::fromLocalFile(newFolder()), *content->previewFile());
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QCOMPARE(ended.at(0).at(1).toBool(), false);
+    QCOMPARE(m_notifications.extractFailed, QStringList{archive});
+    QVERIFY(VQTest::waitUntil(
+        [&] { return hudTexts(content).contains(localized("Error.Extract.Support")); }));
+
+    // What the window has extracted still comes; the rest cannot, and says so.
+    const QString folder = newFolder();
+    QList<ArchivePreviewViewController::EntryDelivery> results;
+    bool done = false;
+    content->copyOrExtractEntries(
+        {content->itemForIndex(indexOfPath(content, "a.txt")),
+         content->itemForIndex(indexOfPath(content, "b.txt"))},
+        QUrl::fromLocalFile(folder), nullptr,
+        [&](const QList<ArchivePreviewViewController::EntryDelivery>& deliveries) {
+            results = deliveries;
+            done = true;
+        });
+    QVERIFY(VQTest::waitUntil([&] { return done; }));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(VQTest::listTree(folder), QStringList{"a.txt"});
+    QVERIFY(VQTest::waitUntil([&] {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+            if (box->isVisible() && box->text() == localized("Error.Extract.Support"))
+                return true;
+        }
+        return false;
+    }));
+    dismissMessages(window);
     closeWindow(window);
 }
 
