@@ -275,6 +275,9 @@ private:
         QString cachePath;
         QString altPath;
         QString name;
+        /// The entry's file or folder in the cache; a null text when it is not there.
+        /// Looks at the disk: on a worker only.
+        QString source() const;
     };
     /// The entries' places in the cache and the names they are delivered under.
     QList<CacheCopy> cacheCopies(const QList<VQLAArchiveFileItemPtr>& items) const;

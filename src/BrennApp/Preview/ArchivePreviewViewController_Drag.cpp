@@ -14,7 +14,6 @@
 #include "BrennApp/Kit/VQMessageHUD.h"
 
 #include "VQArchiveKit/VQDispatch.h"
-#include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/drag/VQEntryDragMimeData.h"
 #include "VQArchiveKit/drag/VQEntryDragSession.h"
 
@@ -131,14 +130,11 @@ void ArchivePreviewViewController::exportDragEntries(
     // The cache is not deleted while copies are made from it.
     runStarted();
     VQArchiveKit::dispatchGlobal([self, session, copies, missing] {
-        const VQFileControl& files = VQFileControl::sharedInstance();
         QList<std::pair<int, QString>> found;
         QList<int> lost;
         for (const auto& [index, copy] : copies) {
-            if (files.checkFilePathExist(copy.cachePath))
-                found.append({index, copy.cachePath});
-            else if (files.checkFilePathExist(copy.altPath))
-                found.append({index, copy.altPath});
+            if (const QString source = copy.source(); !source.isNull())
+                found.append({index, source});
             else
                 lost.append(index);
         }

@@ -212,6 +212,18 @@ bool ArchivePreviewViewController::extractedWholeHere(const VQLAArchiveFileItem&
     return false;
 }
 
+QString ArchivePreviewViewController::CacheCopy::source() const
+{
+    // The place the library uses, else the one inside a folder named after the archive,
+    // where some engines put entries.
+    const VQFileControl& files = VQFileControl::sharedInstance();
+    if (files.checkFilePathExist(cachePath))
+        return cachePath;
+    if (files.checkFilePathExist(altPath))
+        return altPath;
+    return QString();
+}
+
 QList<ArchivePreviewViewController::CacheCopy>
 ArchivePreviewViewController::cacheCopies(const QList<VQLAArchiveFileItemPtr>& items) const
 {
@@ -307,12 +319,8 @@ void ArchivePreviewViewController::copyCachedEntries(
         QList<std::pair<CacheCopy, QString>> found;
         QList<VQLAArchiveFileItemPtr> lost;
         for (const CacheCopy& copy : copies) {
-            // The place the library uses, else the one inside a folder named after the
-            // archive, where some engines put entries.
-            if (files.checkFilePathExist(copy.cachePath))
-                found.append({copy, copy.cachePath});
-            else if (files.checkFilePathExist(copy.altPath))
-                found.append({copy, copy.altPath});
+            if (const QString source = copy.source(); !source.isNull())
+                found.append({copy, source});
             else
                 lost.append(copy.item);
         }

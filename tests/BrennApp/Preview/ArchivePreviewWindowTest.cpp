@@ -39,25 +39,6 @@ using namespace PreviewTest;
 
 namespace {
 
-QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
-{
-    QAbstractItemModel* model = content->filterModel();
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString& name : path.split('/')) {
-        found = QModelIndex();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == name)
-                found = index;
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found;
-}
-
 void select(ArchivePreviewViewController* content, const QString& path)
 {
     const QModelIndex index = indexOfPath(content, path);

@@ -37,37 +37,6 @@ using namespace PreviewTest;
 
 namespace {
 
-QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
-{
-    QAbstractItemModel* model = content->filterModel();
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString& name : path.split('/')) {
-        found = QModelIndex();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == name)
-                found = index;
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found;
-}
-
-// Selects the rows of these entries (the last one current).
-void selectEntries(ArchivePreviewViewController* content, const QStringList& paths)
-{
-    QItemSelectionModel* selection = content->archiveContentListView()->selectionModel();
-    selection->clearSelection();
-    for (const QString& path : paths) {
-        const QModelIndex index = indexOfPath(content, path);
-        QVERIFY2(index.isValid(), qPrintable(path));
-        selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
 // Counts the progress sheets a controller makes: one per extraction run. A child is
 // announced while it is still being made, so it is looked at a moment later.
 class SheetCounter : public QObject

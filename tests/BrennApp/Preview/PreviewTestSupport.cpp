@@ -1,6 +1,7 @@
 #include "PreviewTestSupport.h"
 
 #include "BrennApp/Kit/HUDNSView.h"
+#include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
 
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
 
 namespace PreviewTest {
 
@@ -167,6 +170,36 @@ QStringList alertTexts(QWidget* window)
             texts.append(box->text());
     }
     return texts;
+}
+
+QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
+{
+    QAbstractItemModel* model = content->filterModel();
+    QModelIndex parent;
+    QModelIndex found;
+    for (const QString& name : path.split('/')) {
+        found = QModelIndex();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == name)
+                found = index;
+        }
+        if (!found.isValid())
+            return QModelIndex();
+        parent = found;
+    }
+    return found;
+}
+
+void selectEntries(ArchivePreviewViewController* content, const QStringList& paths)
+{
+    QItemSelectionModel* selection = content->archiveContentListView()->selectionModel();
+    selection->clearSelection();
+    for (const QString& path : paths) {
+        const QModelIndex index = indexOfPath(content, path);
+        QVERIFY2(index.isValid(), qPrintable(path));
+        selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 }
 
 ArchivePreviewWindowController* openListedWindow(const QString& archive)

@@ -23,6 +23,7 @@
 
 #include <optional>
 
+class ArchivePreviewViewController;
 class ArchivePreviewWindowController;
 class QWidget;
 
@@ -61,6 +62,11 @@ QStringList visiblePaths(QAbstractItemModel& model);
 QStringList hudTexts(QWidget* host);
 /// The texts of the visible message boxes of a window.
 QStringList alertTexts(QWidget* window);
+
+/// The row of the outline that shows the entry at path ("a/b/c"); invalid when none does.
+QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path);
+/// Selects the rows of these entries, the last one current.
+void selectEntries(ArchivePreviewViewController* content, const QStringList& paths);
 
 /// The preview window of the archive, shown and listed.
 ArchivePreviewWindowController* openListedWindow(const QString& archive);
