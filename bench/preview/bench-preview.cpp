@@ -7,8 +7,12 @@
 //   - a search for \.txt$ that opens every folder, and a click in the type filter;
 //   - the heap per entry once every folder is open;
 //   - the longest gap of a 10 ms timer on the GUI thread while the archive is listed;
-//   - showing a 1 MB entry at the end of a tar.gz, against `bsdtar -xOf`.
-// Prints medians and ratios. `bench-preview [--runs N] [--work DIR]`.
+//   - showing a 1 MB entry at the end of a tar.gz, against `bsdtar -xOf`;
+//   - extraction from the window (bench-preview-extract.cpp).
+// Prints medians and ratios.
+// `bench-preview [--runs N] [--work DIR] [--extract-work DIR] [--only outline|extract]`.
+#include "bench-preview-extract.h"
+
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
@@ -298,19 +302,30 @@ int main(int argc, char** argv)
         VQArchiveKit::ensureUtf8Ctype();
         const QString mode = QString::fromLocal8Bit(argv[2]);
         const QString archive = QString::fromLocal8Bit(argv[3]);
-        return mode == QLatin1String("entry") ? childEntry(archive) : childOutline(archive);
+        if (mode == QLatin1String("entry"))
+            return childEntry(archive);
+        if (mode == QLatin1String("outline"))
+            return childOutline(archive);
+        return childExtract(mode, QApplication::arguments().mid(3));
     }
     QCoreApplication app(argc, argv);
 
     int runs = kDefaultRuns;
     const QString binary = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
     QString work = binary + QStringLiteral("/list-data");
+    // bench-extract's data: the ~290 MB archives are made once for both.
+    QString extractWork = binary + QStringLiteral("/extract/data");
+    QString only;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--runs"))
             runs = qMax(1, arguments.at(++i).toInt());
         else if (arguments.at(i) == QLatin1String("--work"))
             work = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--extract-work"))
+            extractWork = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--only"))
+            only = arguments.at(++i);
     }
     // The same corpus and archives as bench-list, made the same way when missing.
     const QString corpus = work + QStringLiteral("/small");
@@ -363,7 +378,12 @@ int main(int argc, char** argv)
     std::printf("bench-preview: median of %d runs, each in a process of its own, alternating "
                 "with the peers\n",
                 runs);
-    const bool ok = benchOutline(QStringLiteral("zip"), zip, runs) &&
-        benchOutline(QStringLiteral("tar.gz"), tgz, runs) && benchEntry(endTgz, runs);
+    bool ok = true;
+    if (only.isEmpty() || only == QLatin1String("outline")) {
+        ok = benchOutline(QStringLiteral("zip"), zip, runs) &&
+            benchOutline(QStringLiteral("tar.gz"), tgz, runs) && benchEntry(endTgz, runs);
+    }
+    if (ok && (only.isEmpty() || only == QLatin1String("extract")))
+        ok = benchExtract(extractWork, zip, runs);
     return ok ? 0 : 1;
 }

@@ -5,8 +5,10 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
+#include "BrennApp/MainPage/RequestExtractionPassword.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQViewController.h"
+#include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindows.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "BrennApp/Shell/VQApplicationInstance.h"
@@ -50,6 +52,16 @@ int main(int argc, char* argv[])
     auto* window = new MainWindowController;
     delegate.setMainWindowController(window);
     installArchivePreviewWindows(window->vqViewController()->fileListViewController());
+    // Extract all in a preview window asks with the main window's password sheet.
+    ArchivePreviewViewController::setExtractionPasswordRequester(
+        [](const ArchivePreviewFile& file, VQLAWrapper* wrapper, QWidget* presenter,
+           const VQQuestionScopePtr& scope) {
+            const std::optional<VQLocalFileItem> item = VQLocalFileItem::fromPath(file.path());
+            if (!item)
+                return QString(); // the archive went away: nothing to ask about
+            return requestExtractionPassword(VQFile(VQFileActionStatus::extracting, *item), wrapper,
+                                             presenter, scope);
+        });
     VQStartupTiming::watch(window);
     window->show();
     QTimer::singleShot(0, &delegate, [&delegate, launchUrls] {

@@ -57,6 +57,24 @@ public:
     /// using it later, the folder is ours once this returns.
     QString createUniqueFolder(const QString& path) const;
 
+    /// How copyItemToFreeName() puts regular files in place.
+    enum class CopyKind { copy, hardLink };
+
+    /// The name with a blank and n before its last extension: ("a.txt", 2) gives
+    /// "a 2.txt", ("notes", 2) "notes 2", ("a.tar.gz", 3) "a.tar 3.gz"; a name whose only
+    /// dot is its first character (".profile") has no extension.
+    static QString numberedName(const QString& name, qint64 n);
+
+    /// Copies the file, folder or link at source into folder as name, or as the first free
+    /// numberedName() from 2 on when something (a dangling link too) has that name, and
+    /// returns the path it used. The copy is put together in a hidden folder inside folder
+    /// and renamed into place without replacing anything, so whatever another program
+    /// puts there meanwhile is neither overwritten nor followed. Links are copied as links;
+    /// with CopyKind::hardLink, files become hard links of the source where the file system
+    /// allows it, else copies. On failure: a null text, the reason in error, nothing left.
+    QString copyItemToFreeName(const QString& source, const QString& folder, const QString& name,
+                               CopyKind kind = CopyKind::copy, QString* error = nullptr) const;
+
     /// Moves every top-level item of tempDir into desDir under free names, then removes
     /// tempDir. Returns the last moved item's new path; a null text on failure or when
     /// there was nothing to move.

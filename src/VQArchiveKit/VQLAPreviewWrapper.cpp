@@ -287,6 +287,8 @@ void VQLAPreviewWrapper::setIsStopExtract(bool value)
     }
     m_isStopExtract = false;
     m_extractStoppedUpTo = 0;
+    QMutexLocker lock(&m_stateMutex);
+    m_stoppedExtractions.clear();
 }
 
 void VQLAPreviewWrapper::enqueueRun(Run run)

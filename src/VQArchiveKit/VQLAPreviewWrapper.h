@@ -62,14 +62,20 @@ public:
     void loadPreviewArchiveItems(const QString& path, VQLAPreviewListBlock compeletion);
     /// Extracts the entries of the items (a folder item brings everything below it)
     /// into the cache folder of path, the archive that was listed. Callers then find each
-    /// file at itemPath() (or itemPathAlt()).
-    void extractSelectedEntries(const QString& path, const QList<VQLAArchiveFileItemPtr>& fileItems,
-                                VQLAPreviewProgressBlock progressBlock,
-                                VQLAPreviewExtractBlock compeletion);
+    /// file at itemPath() (or itemPathAlt()). Extractions run one after another; the
+    /// result names this one for stopExtraction().
+    quint64 extractSelectedEntries(const QString& path,
+                                   const QList<VQLAArchiveFileItemPtr>& fileItems,
+                                   VQLAPreviewProgressBlock progressBlock,
+                                   VQLAPreviewExtractBlock compeletion);
     /// Stop requests for the running (or just started) listing or extraction; they take
     /// effect at the engine's next stop query.
     void stopLoadPreviewArchiveItems();
     void stopExtractSelectedEntries();
+    /// Stops one extraction, running or waiting for its turn, and no other.
+    void stopExtraction(quint64 extraction);
+    /// How many extractions were asked of the wrapper so far (each is one engine pass).
+    quint64 extractionsAsked() const { return m_extractCalls; }
 
     // The cache: a folder per archive in the program's private temporary folder, named
     // by the upper-case hex MD5 of the archive path. Nothing here looks at the disk.
@@ -200,6 +206,7 @@ private:
     void deliverExtract(VQLAPreviewExtractBlock compeletion, const QString& path, bool success,
                         bool stopped);
     void reportProgress(double fraction);
+    bool isExtractionStopped(quint64 ticket) const;
 
     mutable QMutex m_stateMutex; // guards the fields below that are not atomic
     std::shared_ptr<VQFileCategoryTree> m_fileTree;
@@ -224,6 +231,7 @@ private:
     std::atomic<bool> m_isStopExtract{false};
     std::atomic<quint64> m_extractCalls{0};
     std::atomic<quint64> m_extractStoppedUpTo{0};
+    QSet<quint64> m_stoppedExtractions; // under m_stateMutex
 
     // The calls not yet run, oldest first, and whether a thread is running them.
     QMutex m_runsMutex;

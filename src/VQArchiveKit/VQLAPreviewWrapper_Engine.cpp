@@ -32,8 +32,9 @@ bool VQLAPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)
 {
     if (!engine || engine != m_pass.engine)
         return false;
-    const quint64 stoppedUpTo = m_pass.selecting ? m_extractStoppedUpTo : m_listStoppedUpTo;
-    if (m_pass.ticket > stoppedUpTo && !VQArchiveKit::isClosingDown())
+    const bool stopped =
+        m_pass.selecting ? isExtractionStopped(m_pass.ticket) : m_pass.ticket <= m_listStoppedUpTo;
+    if (!stopped && !VQArchiveKit::isClosingDown())
         return false;
     m_pass.stopAnswered = true;
     return true;

@@ -12,10 +12,10 @@
 #include <QScopeGuard>
 #include <QtDebug>
 
-void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
-                                                const QList<VQLAArchiveFileItemPtr>& fileItems,
-                                                VQLAPreviewProgressBlock progressBlock,
-                                                VQLAPreviewExtractBlock compeletion)
+quint64 VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
+                                                   const QList<VQLAArchiveFileItemPtr>& fileItems,
+                                                   VQLAPreviewProgressBlock progressBlock,
+                                                   VQLAPreviewExtractBlock compeletion)
 {
     auto self = sharedPreviewWrapper();
     const quint64 ticket = ++m_extractCalls;
@@ -23,6 +23,21 @@ void VQLAPreviewWrapper::extractSelectedEntries(const QString& path,
     enqueueRun([self, path, fileItems, progressBlock, compeletion, ticket] {
         return self->runExtraction(path, fileItems, progressBlock, compeletion, ticket);
     });
+    return ticket;
+}
+
+void VQLAPreviewWrapper::stopExtraction(quint64 extraction)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_stoppedExtractions.insert(extraction);
+}
+
+bool VQLAPreviewWrapper::isExtractionStopped(quint64 ticket) const
+{
+    if (ticket <= m_extractStoppedUpTo)
+        return true;
+    QMutexLocker lock(&m_stateMutex);
+    return m_stoppedExtractions.contains(ticket);
 }
 
 std::function<void()> VQLAPreviewWrapper::runExtraction(const QString& path,
@@ -38,7 +53,14 @@ std::function<void()> VQLAPreviewWrapper::runExtraction(const QString& path,
     };
     // This run's progress goes to this call's callback only, and no further than the run.
     setCurrentProgressBlock(std::move(progressBlock));
-    const auto forgetProgress = qScopeGuard([this] { setCurrentProgressBlock(nullptr); });
+    const auto forgetProgress = qScopeGuard([this, ticket] {
+        setCurrentProgressBlock(nullptr);
+        QMutexLocker lock(&m_stateMutex);
+        m_stoppedExtractions.remove(ticket);
+    });
+    // Stopped while it waited for its turn: nothing to read.
+    if (isExtractionStopped(ticket))
+        return finish(QString(), false, true);
     const std::shared_ptr<VQEngineUnpacker> listed = previewUnpacker();
     if (!listed || listed->numberOfParsedEntries() == 0) {
         qInfo() << "[previewUnpacker == nil or it's not properly parsed] Please call "
@@ -84,7 +106,7 @@ std::function<void()> VQLAPreviewWrapper::runExtraction(const QString& path,
         m_pass.chosenPaths.insert(chosen);
 
     const qint32 result = passResult(engine->extract());
-    const bool stopped = ticket <= m_extractStoppedUpTo;
+    const bool stopped = isExtractionStopped(ticket);
     m_pass = Pass();
     if (stopped)
         return finish(QString(), false, true);

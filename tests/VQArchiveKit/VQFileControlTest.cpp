@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +164,79 @@ TEST_F(VQFileControlTest, MoveNeverReplaces)
     EXPECT_EQ(VQTest::readFile(path(QStringLiteral("dest/a.txt"))), QByteArray("staying"));
     EXPECT_EQ(VQTest::readFile(path(QStringLiteral("dest/a(1).txt"))), QByteArray("moving"));
     EXPECT_FALSE(files.moveItem(path(QStringLiteral("gone.txt")), path(QStringLiteral("x.txt"))));
+}
+
+TEST(VQFileControlNames, NumberedNamesKeepTheLastExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "a 2.txt"},       {"notes", "notes 2"},     {"a.tar.gz", "a.tar 2.gz"},
+        {".profile", ".profile 2"}, {"ü #%?.x", "ü #%? 2.x"}, {"dir.d", "dir 2.d"},
+    };
+    for (const auto& [name, numbered] : cases)
+        EXPECT_EQ(VQFileControl::numberedName(QString::fromUtf8(name), 2),
+                  QString::fromUtf8(numbered));
+}
+
+TEST_F(VQFileControlTest, CopyToFreeNameNeverTakesOrFollowsWhatIsThere)
+{
+    touch(QStringLiteral("src/a.txt"), "new");
+    touch(QStringLiteral("dest/a 2.txt"), "other");
+    touch(QStringLiteral("outside.txt"), "untouched");
+    ASSERT_EQ(::symlink(qPrintable(path(QStringLiteral("outside.txt"))),
+                        qPrintable(path(QStringLiteral("dest/a.txt")))),
+              0);
+    const QString copy = files.copyItemToFreeName(
+        path(QStringLiteral("src/a.txt")), path(QStringLiteral("dest")), QStringLiteral("a.txt"));
+    EXPECT_EQ(copy, path(QStringLiteral("dest/a 3.txt")));
+    EXPECT_EQ(VQTest::readFile(copy), QByteArray("new"));
+    EXPECT_EQ(VQTest::readFile(path(QStringLiteral("outside.txt"))), QByteArray("untouched"));
+    EXPECT_EQ(VQTest::readFile(path(QStringLiteral("dest/a 2.txt"))), QByteArray("other"));
+    // No working folder stays behind.
+    EXPECT_EQ(VQTest::listTree(path(QStringLiteral("dest"))),
+              (QStringList{"a 2.txt", "a 3.txt", "a.txt"}));
+}
+
+TEST_F(VQFileControlTest, CopyToFreeNameCopiesFoldersWithLinksAsLinks)
+{
+    touch(QStringLiteral("src/f/inner/x.bin"), "x");
+    ASSERT_EQ(::symlink("inner/x.bin", qPrintable(path(QStringLiteral("src/f/link")))), 0);
+    ASSERT_EQ(::chmod(qPrintable(path(QStringLiteral("src/f/inner/x.bin"))), 0750), 0);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("dest"))));
+    for (const auto kind : {VQFileControl::CopyKind::copy, VQFileControl::CopyKind::hardLink}) {
+        const QString copy = files.copyItemToFreeName(
+            path(QStringLiteral("src/f")), path(QStringLiteral("dest")), QStringLiteral("f"), kind);
+        ASSERT_FALSE(copy.isNull());
+        EXPECT_EQ(VQTest::listTree(copy), (QStringList{"inner", "inner/x.bin", "link"}));
+        EXPECT_EQ(QFileInfo(copy + "/link").symLinkTarget(), copy + "/inner/x.bin");
+        struct stat original, copied;
+        ASSERT_EQ(::stat(qPrintable(path(QStringLiteral("src/f/inner/x.bin"))), &original), 0);
+        ASSERT_EQ(::stat(qPrintable(copy + "/inner/x.bin"), &copied), 0);
+        EXPECT_EQ(copied.st_mode & 0777, 0750u);
+        EXPECT_EQ(copied.st_ino == original.st_ino, kind == VQFileControl::CopyKind::hardLink);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("dest/f 2"))));
+}
+
+TEST_F(VQFileControlTest, FailedCopyToFreeNameSaysWhyAndLeavesNothing)
+{
+    touch(QStringLiteral("src.txt"), "s");
+    touch(QStringLiteral("plain-file"), "not a folder");
+    QString error;
+    EXPECT_TRUE(files
+                    .copyItemToFreeName(
+                        path(QStringLiteral("src.txt")), path(QStringLiteral("plain-file/below")),
+                        QStringLiteral("src.txt"), VQFileControl::CopyKind::copy, &error)
+                    .isNull());
+    EXPECT_FALSE(error.isEmpty());
+    touch(QStringLiteral("dest/keep"), "k");
+    error.clear();
+    EXPECT_TRUE(files
+                    .copyItemToFreeName(path(QStringLiteral("missing")),
+                                        path(QStringLiteral("dest")), QStringLiteral("missing"),
+                                        VQFileControl::CopyKind::copy, &error)
+                    .isNull());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(VQTest::listTree(path(QStringLiteral("dest"))), QStringList{"keep"});
 }
 
 TEST(VQFileControlNames, ArchiveAndExecutableTests)

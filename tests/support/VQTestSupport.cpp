@@ -2,12 +2,14 @@
 
 #include "VQArchiveKit/VQArchiveKit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -131,6 +133,16 @@ QString outputDirectory()
     const QString path = QStringLiteral(BRENN_TEST_OUTPUT_DIR);
     QDir().mkpath(path);
     return path;
+}
+
+QList<QMessageBox*> visibleAlerts()
+{
+    QList<QMessageBox*> alerts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            alerts.append(box);
+    }
+    return alerts;
 }
 
 } // namespace VQTest

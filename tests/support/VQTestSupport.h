@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <functional>
+
+class QMessageBox;
 
 namespace VQTest {
 
@@ -44,6 +47,9 @@ QStringList listTree(const QString& root);
 
 /// Folder for pictures that tests write for people to look at.
 QString outputDirectory();
+
+/// The message boxes on screen now, in no particular order.
+QList<QMessageBox*> visibleAlerts();
 
 } // namespace VQTest
 

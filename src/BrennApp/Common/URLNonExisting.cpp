@@ -1,5 +1,7 @@
 #include "URLNonExisting.h"
 
+#include "VQArchiveKit/VQFileControl.h"
+
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -19,17 +21,10 @@ QUrl nonExistingURL(const QUrl& url)
     if (path.isEmpty() || !somethingAt(path))
         return url;
     const QFileInfo info(path);
-    const QString name = info.fileName();
-    // Only the last extension counts: a.tar.gz gives "a.tar 2.gz".
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
     const QString folder = info.path();
     for (qint64 n = 2;; ++n) {
-        QString candidate = base + QLatin1Char(' ') + QString::number(n);
-        if (!extension.isEmpty())
-            candidate += QLatin1Char('.') + extension;
-        const QString candidatePath = folder + QLatin1Char('/') + candidate;
+        const QString candidatePath =
+            folder + QLatin1Char('/') + VQFileControl::numberedName(info.fileName(), n);
         if (!somethingAt(candidatePath))
             return QUrl::fromLocalFile(candidatePath);
     }

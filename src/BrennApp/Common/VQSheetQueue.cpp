@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr char kQueueName[] = "VQSheetQueue";
 }
@@ -41,34 +43,59 @@ void VQSheetQueue::enqueue(QDialog* sheet)
 {
     m_waiting.append(sheet);
     QObject* const object = sheet;
+    auto same = [object](const QPointer<QObject>& w) { return w.data() == object; };
     // finished covers every ending (buttons, Escape, closing); destroyed covers a sheet
     // deleted without finishing.
-    auto ended = [this, object] {
-        if (m_current.data() != object) {
-            m_waiting.removeIf([object](const QPointer<QObject>& w) { return w.data() == object; });
+    auto ended = [this, object, same] {
+        m_open.removeIf([](const QPointer<QObject>& w) { return w.isNull(); });
+        if (!std::any_of(m_open.cbegin(), m_open.cend(), same)) {
+            m_waiting.removeIf(same);
             return;
         }
-        m_current = nullptr;
+        m_open.removeIf(same);
         // Let the finished sheet's own handlers run before the next one opens.
         QMetaObject::invokeMethod(this, &VQSheetQueue::showNext, Qt::QueuedConnection);
     };
     connect(sheet, &QDialog::finished, this, ended);
     connect(sheet, &QObject::destroyed, this, ended);
-    if (!m_current)
-        showNext();
+    showNext();
+}
+
+namespace {
+bool yields(const QObject* sheet)
+{
+    return sheet && sheet->property(VQSheetQueue::yieldsProperty).toBool();
+}
+} // namespace
+
+bool VQSheetQueue::topYields() const
+{
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        if (QObject* top = m_open.at(i).data())
+            return yields(top);
+    }
+    return true; // nothing open
 }
 
 void VQSheetQueue::showNext()
 {
-    if (m_current)
-        return;
-    while (!m_waiting.isEmpty()) {
-        auto* next = qobject_cast<QDialog*>(m_waiting.takeFirst().data());
-        if (!next)
+    m_open.removeIf([](const QPointer<QObject>& w) { return w.isNull(); });
+    // In order; above a sheet that yields, only a sheet that does not (a question) may open
+    // out of turn: another progress sheet still waits.
+    for (qsizetype i = 0; i < m_waiting.size();) {
+        auto* next = qobject_cast<QDialog*>(m_waiting.at(i).data());
+        if (!next) {
+            m_waiting.removeAt(i);
             continue;
-        m_current = next;
-        next->open();
-        return;
+        }
+        if (m_open.isEmpty() || (topYields() && !yields(next))) {
+            m_waiting.removeAt(i);
+            m_open.append(next);
+            next->open();
+            i = 0;
+            continue;
+        }
+        ++i;
     }
 }
 
@@ -88,11 +115,11 @@ bool VQSheetQueue::hasSheet(QWidget* host)
     VQSheetQueue* queue = queueFor(host ? host->window() : nullptr, false);
     if (!queue)
         return false;
-    if (queue->m_current)
-        return true;
-    for (const QPointer<QObject>& waiting : queue->m_waiting) {
-        if (waiting)
-            return true;
+    for (const auto* list : {&queue->m_open, &queue->m_waiting}) {
+        for (const QPointer<QObject>& sheet : *list) {
+            if (sheet)
+                return true;
+        }
     }
     return false;
 }

@@ -16,6 +16,11 @@ public:
     /// have finished. Without a host the dialog opens at once on its own. GUI thread only.
     static void present(QWidget* host, QDialog* sheet);
 
+    /// A sheet with this property true (a progress sheet) holds back only sheets like it:
+    /// any other sheet presented while it is on top opens above it at once, since the task
+    /// it shows may be waiting for that very question.
+    static constexpr const char* yieldsProperty = "VQSheetQueue.yields";
+
     /// The window of host that a question from a task may be put on: host's window when it
     /// is shown (brought back when minimised, since a task waits for the answer), nullptr
     /// when host is gone or its window hidden. GUI thread only.
@@ -32,8 +37,11 @@ private:
     void enqueue(QDialog* sheet);
     void showNext();
 
+    bool topYields() const;
+
     // Held as objects: a sheet is looked at while it is being destroyed, when it is no
-    // dialog any more.
-    QPointer<QObject> m_current;
+    // dialog any more. The open sheets, the newest last: more than one only above a sheet
+    // that yields.
+    QList<QPointer<QObject>> m_open;
     QList<QPointer<QObject>> m_waiting;
 };

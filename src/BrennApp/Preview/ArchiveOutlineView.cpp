@@ -8,3 +8,8 @@ void ArchiveOutlineView::expandFolders(const QModelIndexList& folders)
     for (const QModelIndex& folder : folders)
         expand(folder);
 }
+
+void ArchiveOutlineView::startDrag(Qt::DropActions)
+{
+    emit dragStarted();
+}

@@ -1,5 +1,6 @@
 // The preview window's entry outline: a tree view that opens many folders at once in one
-// layout of the whole view, rather than laying itself out after each one.
+// layout of the whole view, rather than laying itself out after each one. A drag of its
+// rows is only announced: the window makes and runs the drag of their entries.
 #pragma once
 
 #include <QModelIndexList>
@@ -12,4 +13,11 @@ public:
     using QTreeView::QTreeView;
 
     void expandFolders(const QModelIndexList& folders);
+
+signals:
+    /// The user started to drag the selected rows.
+    void dragStarted();
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 };

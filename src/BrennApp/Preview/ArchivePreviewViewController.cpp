@@ -164,6 +164,11 @@ void ArchivePreviewViewController::setupOutlineView()
     outline->header()->resizeSection(ArchiveEntryModel::NameColumn, 260);
     outline->header()->resizeSection(ArchiveEntryModel::SizeColumn, 90);
     outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    outline->setDragEnabled(true);
+    outline->setDragDropMode(QAbstractItemView::DragOnly);
+    outline->setDefaultDropAction(Qt::CopyAction);
+    connect(m_archiveContentListView, &ArchiveOutlineView::dragStarted, this,
+            &ArchivePreviewViewController::startEntryDrag);
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ArchivePreviewViewController::outlineSelectionChanged);
     connect(outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -374,24 +379,6 @@ QList<VQLAArchiveFileItemPtr> ArchivePreviewViewController::selectedItems() cons
     return items;
 }
 
-void ArchivePreviewViewController::extractAllAction()
-{
-    if (!m_previewFile)
-        return;
-    emit laterStepRequested(QStringLiteral("extractAll"), {m_previewFile->path()});
-}
-
-void ArchivePreviewViewController::extractSelectedEntriesAction()
-{
-    const QList<VQLAArchiveFileItemPtr> items = selectedItems();
-    if (items.isEmpty())
-        return;
-    QStringList paths;
-    for (const VQLAArchiveFileItemPtr& item : items)
-        paths.append(item->fullPath());
-    emit laterStepRequested(QStringLiteral("extractSelected"), {paths});
-}
-
 void ArchivePreviewViewController::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -425,6 +412,8 @@ void ArchivePreviewViewController::cleanUpTempFiles()
     m_questions->close();
     m_previewWrapper->stopLoadPreviewArchiveItems();
     m_previewWrapper->stopExtractSelectedEntries();
+    for (const std::shared_ptr<ExtractAllRun>& run : std::as_const(m_extractAllRuns))
+        stopExtractAll(*run);
     ++m_viewingRun;
     m_viewingItem.reset();
     if (m_runsInFlight == 0) {

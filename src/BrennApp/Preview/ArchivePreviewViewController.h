@@ -1,11 +1,14 @@
 // The content of the archive preview window: the outline of one archive's entries (with
 // its search bar), and a pane that shows the selected entry. Entries are extracted into
 // the library's preview cache when first shown and shown from there afterwards; a
-// double click opens an entry with its application. Its implementation is split by
-// concern: ArchivePreviewViewController.cpp (set-up, listing, closing),
-// ArchivePreviewViewController_Entry.cpp (showing and opening entries) and
-// ArchivePreviewViewController_Password.cpp (the wrapper's password questions and the
-// password book).
+// double click opens an entry with its application; the window extracts the whole
+// archive or the selected entries into a folder, and entries are dragged out of it. Its
+// implementation is split by concern: ArchivePreviewViewController.cpp (set-up, listing,
+// closing), ArchivePreviewViewController_Entry.cpp (showing and opening entries),
+// ArchivePreviewViewController_Password.cpp (the wrappers' password questions and the
+// password book), ArchivePreviewViewController_Extract.cpp (extract all, extract
+// selected and the delivery of entries into a folder) and
+// ArchivePreviewViewController_Drag.cpp (dragging entries out).
 #pragma once
 
 #include "ArchivePreviewFile.h"
@@ -14,7 +17,10 @@
 #include "VQArchiveKit/VQLAArchiveFileItem.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 #include "VQArchiveKit/VQLAPreviewWrapperDelegate.h"
+#include "VQArchiveKit/VQLAWrapperDelegate.h"
 #include "VQArchiveKit/VQQuestionScope.h"
+
+#include "BrennApp/Common/VQError.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -35,16 +41,21 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QSplitter;
+class QDrag;
 class QTreeView;
 class UnarchiveProgressViewController;
+class VQEntryDragSession;
 class VQLABaseWrapper;
+class VQLAWrapper;
 class VQPasswordAlert;
 class VQPendingQuestion;
 class VQQuickLookView;
 
 enum class VQPasswordAlertPurpose : int;
 
-class ArchivePreviewViewController : public QWidget, public VQLAPreviewWrapperDelegate
+class ArchivePreviewViewController : public QWidget,
+                                     public VQLAPreviewWrapperDelegate,
+                                     public VQLAWrapperDelegate
 {
     Q_OBJECT
 public:
@@ -116,13 +127,72 @@ public:
                                   std::function<void()> cancel,
                                   std::function<void(const QString& folder, bool ok)> completion);
     UnarchiveProgressViewController* makeProgressController(std::function<void()> cancelHandler);
+    /// Presents a run's progress sheet once the run has gone on for a moment (and not
+    /// while entries are being dragged); called with each progress above 0.
+    void scheduleProgressSheet(UnarchiveProgressViewController* sheet);
     void showLoadError(VQLABaseWrapper* wrapper);
 
-    // The window's extraction commands; another part of the application carries them out.
+    // Extraction from the window.
+    /// The toolbar's extract all: asks for a folder, then extractAll().
     void extractAllAction();
+    /// Extracts the whole archive into folder (none: the folder sheet was cancelled), with
+    /// the progress sheet, whose Cancel stops the run; the outcome is posted as a
+    /// notification and the result revealed ("OpenTargetExtractFolder").
+    void extractAll(const std::optional<QUrl>& folder, const ArchivePreviewFile& file);
+    /// The toolbar's and the context menu's extract selected: asks for a folder, then
+    /// extractSelected(); nothing without a selected row.
     void extractSelectedEntriesAction();
+    /// Delivers the selected entries into folder, opens the folder, posts a notification per
+    /// entry and reveals the delivered copies together ("OpenTargetExtractFolder").
+    void extractSelected(const std::optional<QUrl>& folder);
     /// The entries of the selected rows, in the outline's order.
     QList<VQLAArchiveFileItemPtr> selectedItems() const;
+
+    /// What became of one entry delivered into a folder: the copy's path, or an error.
+    struct EntryDelivery
+    {
+        VQLAArchiveFileItemPtr item;
+        QString path;
+        std::optional<VQError> error;
+        /// Why the copy failed, as the system says it; empty otherwise.
+        QString reason;
+    };
+    using DeliveryCompletion = std::function<void(const EntryDelivery& delivery)>;
+    using DeliveriesEnded = std::function<void(const QList<EntryDelivery>& deliveries)>;
+    /// Delivers entries into folder under their own names (the first free "name N.ext"
+    /// when taken): entries this window extracted whole are copied from the cache, the
+    /// others are extracted first, all in one run with the progress sheet, then copied.
+    /// Copies are made on a worker; completion runs on the GUI thread per entry delivered
+    /// or failed, ended once after the last (entries of a failed or stopped extraction get
+    /// no completion: the extraction tells its own failure).
+    void copyOrExtractEntries(const QList<VQLAArchiveFileItemPtr>& items, const QUrl& folder,
+                              DeliveryCompletion completion, DeliveriesEnded ended = nullptr);
+    /// Whether this window extracted the entry whole, itself or with a folder above it.
+    /// Looks at no disk.
+    bool extractedWholeHere(const VQLAArchiveFileItem& item) const;
+
+    /// The extract-all wrapper's password question, on its engine thread: a password an
+    /// entry extraction of this window succeeded with, else the extraction password sheet.
+    QString unpackerNeedPassword(VQLAWrapper* wrapper) override;
+    /// How extract all asks for a password nobody gave in this window (the application
+    /// puts in the main window's password sheet); without one the window's password alert
+    /// asks. Called on the engine thread, which it blocks until the question ends.
+    using ExtractionPasswordRequester =
+        std::function<QString(const ArchivePreviewFile& file, VQLAWrapper* wrapper,
+                              QWidget* presenter, const VQQuestionScopePtr& scope)>;
+    static void setExtractionPasswordRequester(ExtractionPasswordRequester requester);
+
+    // Dragging entries out.
+    /// A drag of the entries: copy only, with the URLs of export copies of the entries and
+    /// the drag-extract protocol's formats; entries not extracted whole yet are extracted
+    /// when the drag starts. The outline starts it; the caller runs it.
+    QDrag* makeEntryDrag(const QList<VQLAArchiveFileItemPtr>& items);
+    /// Drags the selected entries out, through the drag runner.
+    void startEntryDrag();
+    /// Runs a drag the way the platform does; tests put their own in its place.
+    using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions supported,
+                                                    Qt::DropAction preferred)>;
+    static void setDragRunner(DragRunner runner);
 
     // The preview wrapper's questions, on its engine thread.
     QString loadPreviewNeedPassword(VQLAPreviewWrapper* wrapper) override;
@@ -142,8 +212,6 @@ public:
     bool hasRunsInFlight() const { return m_runsInFlight > 0; }
 
 signals:
-    /// A step that another part of the application carries out was asked for.
-    void laterStepRequested(const QString& step, const QVariantList& arguments);
     /// The pane was asked for the media promotion over a media file.
     void videoPromoteViewRequested(const QUrl& mediaFileURL);
     /// The listing ended (with its root items on success).
@@ -152,6 +220,10 @@ signals:
     void previewFileShown(const QUrl& url);
     /// Every run of the window has ended after its closing, and the cache was cleaned.
     void cleanedUp();
+    /// Extract all ended: delivered (with the result's path), failed or cancelled.
+    void extractAllEnded(bool success, bool cancelled, const QString& path);
+    /// Every entry of a delivery into a folder has been delivered or has failed.
+    void entriesDelivered(const QStringList& paths, int failures);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -165,10 +237,14 @@ private:
     };
     using EntryExtractionEnded =
         std::function<void(const QString& folder, bool success, bool stopped)>;
-    /// extractEntriesForPreview(), telling every ending (not only success) to ended.
-    void runEntryExtraction(const QString& archivePath, const QList<VQLAArchiveFileItemPtr>& items,
-                            std::function<void()> onStart, std::function<void(double)> onProgress,
-                            std::function<void()> cancel, EntryExtractionEnded ended);
+    /// extractEntriesForPreview(), telling every ending (not only success, and also after
+    /// the window closed) to ended. The sheet's Cancel stops this extraction (then runs
+    /// cancel). Returns the extraction's number with the preview wrapper (0: none started).
+    quint64 runEntryExtraction(const QString& archivePath,
+                               const QList<VQLAArchiveFileItemPtr>& items,
+                               std::function<void()> onStart,
+                               std::function<void(double)> onProgress, std::function<void()> cancel,
+                               EntryExtractionEnded ended, bool showSheet = true);
     void setupUI();
     void setupOutlineView();
     void setupPreviewView();
@@ -188,6 +264,47 @@ private:
     void runStarted();
     void runEnded();
     void deleteRootCaches();
+
+    struct ExtractAllRun;
+    static void stopExtractAll(ExtractAllRun& run);
+    struct DeliveryBatch;
+    /// Where an entry lies in the cache, and the name it is delivered under.
+    struct CacheCopy
+    {
+        VQLAArchiveFileItemPtr item;
+        QString cachePath;
+        QString altPath;
+        QString name;
+        /// The entry's file or folder in the cache; a null text when it is not there.
+        /// Looks at the disk: on a worker only.
+        QString source() const;
+    };
+    /// The entries' places in the cache and the names they are delivered under.
+    QList<CacheCopy> cacheCopies(const QList<VQLAArchiveFileItemPtr>& items) const;
+    /// Copies cached entries into the batch's folder on a worker. Entries missing from
+    /// the cache go to missing when given, else fail with copyFileError.
+    void copyCachedEntries(const std::shared_ptr<DeliveryBatch>& batch,
+                           const QList<VQLAArchiveFileItemPtr>& items,
+                           std::function<void(const QList<VQLAArchiveFileItemPtr>&)> missing);
+    void extractThenCopy(const std::shared_ptr<DeliveryBatch>& batch,
+                         const QList<VQLAArchiveFileItemPtr>& items);
+    static void deliveryEnded(const std::shared_ptr<DeliveryBatch>& batch,
+                              const EntryDelivery& delivery);
+    static void deliveriesSkipped(const std::shared_ptr<DeliveryBatch>& batch, qsizetype count);
+    /// Asks with the window's password alert; none when it was cancelled.
+    std::optional<QString> askPasswordAlert(const ArchivePreviewFile& file,
+                                            VQPasswordAlertPurpose purpose,
+                                            const VQPendingQuestionPtr& question);
+    /// Exports the drag's entries at indexes from the cache into its folder, on a worker.
+    /// Entries missing from the cache go to missing when given, else fail.
+    void exportDragEntries(const std::shared_ptr<VQEntryDragSession>& session,
+                           const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes,
+                           std::function<void(const QList<int>&)> missing);
+    /// Extracts the drag's entries at indexes in one run, without a sheet, then exports them.
+    void extractForDrag(const std::shared_ptr<VQEntryDragSession>& session,
+                        const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes);
+    bool deliverDroppedEntries(const std::shared_ptr<VQEntryDragSession>& session,
+                               const QList<VQLAArchiveFileItemPtr>& items, const QString& folder);
 
     QFrame* m_searchView = nullptr;
     QLineEdit* m_searchField = nullptr;
@@ -219,6 +336,11 @@ private:
     bool m_openWhenExtracted = false;
     /// Cache paths of the entries this window extracted, whole.
     QSet<QString> m_cachedEntries;
+    /// The viewing extraction's number with the preview wrapper, to stop it alone.
+    quint64 m_viewingExtraction = 0;
+    QList<std::shared_ptr<ExtractAllRun>> m_extractAllRuns;
+    bool m_dragging = false;
+    QList<QPointer<UnarchiveProgressViewController>> m_sheetsAfterDrag;
 
     // The run's password facts, written on the engine thread and read by the GUI thread
     // once the run's completion arrives.
@@ -228,8 +350,12 @@ private:
     std::optional<QString> m_passwordReadFromPreviewLoad;
     /// The question of the current run was cancelled: its wrong-password report is none.
     bool m_passwordQuestionCancelled = false;
-    /// The last password handed to the wrapper, whoever gave it.
+    /// The last password handed to the wrapper, whoever gave it; forgotten when a wrong
+    /// password is reported (the wrapper then asks again before it uses any).
     std::optional<QString> m_lastPasswordGiven;
+    /// A password an entry extraction of this window succeeded with: extract all gives it
+    /// without asking. Forgotten when a wrong password is reported.
+    std::optional<QString> m_workingPassword;
     /// Passwords found wrong for this archive in this window.
     QSet<QString> m_failedPasswords;
     /// Wrong-password reports that were shown, counted.

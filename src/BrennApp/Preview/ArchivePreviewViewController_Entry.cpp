@@ -18,7 +18,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeView>
+
+namespace {
+// Runs shorter than this show no progress sheet.
+constexpr int kProgressSheetDelayMs = 300;
+constexpr char kSheetScheduled[] = "sheetScheduled";
+} // namespace
 
 void ArchivePreviewViewController::showPreviewFile()
 {
@@ -108,8 +115,9 @@ void ArchivePreviewViewController::previewSelectedItem(const QModelIndex& index)
     if (!item)
         return;
     if (m_viewingItem && m_viewingItem != item) {
-        // A new selection: the entry on its way is not wanted any more.
-        m_previewWrapper->stopExtractSelectedEntries();
+        // A new selection: the entry on its way is not wanted any more (what is being
+        // delivered into a folder meanwhile still is).
+        m_previewWrapper->stopExtraction(m_viewingExtraction);
         m_viewingItem.reset();
         ++m_viewingRun;
     }
@@ -141,7 +149,7 @@ void ArchivePreviewViewController::doubleClick(const QModelIndex& index)
         return;
     }
     if (m_viewingItem) {
-        m_previewWrapper->stopExtractSelectedEntries();
+        m_previewWrapper->stopExtraction(m_viewingExtraction);
         m_viewingItem.reset();
         ++m_viewingRun;
     }
@@ -173,7 +181,7 @@ void ArchivePreviewViewController::extractForViewing(const VQLAArchiveFileItemPt
     // Opening by double click keeps no password-book record; a selection does.
     const bool bookkeeping = !open;
     QPointer<ArchivePreviewViewController> self(this);
-    runEntryExtraction(
+    m_viewingExtraction = runEntryExtraction(
         m_previewFile->path(), {item},
         [self] {
             self->m_progressCircle->setValue(0);
@@ -184,10 +192,7 @@ void ArchivePreviewViewController::extractForViewing(const VQLAArchiveFileItemPt
             if (self->m_viewingRun == run)
                 self->m_progressCircle->setValue(fraction);
         },
-        [self] {
-            if (self)
-                self->m_previewWrapper->stopExtractSelectedEntries();
-        },
+        nullptr,
         [self, run, item, bookkeeping](const QString& folder, bool success, bool) {
             if (self->m_viewingRun != run)
                 return; // a newer selection took over
@@ -209,6 +214,26 @@ void ArchivePreviewViewController::extractForViewing(const VQLAArchiveFileItemPt
         });
 }
 
+void ArchivePreviewViewController::scheduleProgressSheet(UnarchiveProgressViewController* sheet)
+{
+    if (!sheet || sheet->isPresented() || sheet->property(kSheetScheduled).toBool())
+        return;
+    sheet->setProperty(kSheetScheduled, true);
+    // A short run ends before its sheet would show: a sheet that only flashes, and takes
+    // the pointer from a press that was about to become a drag, helps nobody.
+    QPointer<ArchivePreviewViewController> self(this);
+    QPointer<UnarchiveProgressViewController> guard(sheet);
+    QTimer::singleShot(kProgressSheetDelayMs, this, [self, guard] {
+        if (!self || !guard || self->m_closing)
+            return;
+        // Not while entries are dragged: it would come up under the pointer.
+        if (self->m_dragging)
+            self->m_sheetsAfterDrag.append(guard);
+        else
+            guard->presentAsSheet(self);
+    });
+}
+
 UnarchiveProgressViewController*
 ArchivePreviewViewController::makeProgressController(std::function<void()> cancelHandler)
 {
@@ -222,37 +247,49 @@ void ArchivePreviewViewController::extractEntriesForPreview(
     std::function<void()> onStart, std::function<void(double)> onProgress,
     std::function<void()> cancel, std::function<void(const QString& folder, bool ok)> completion)
 {
+    QPointer<ArchivePreviewViewController> self(this);
     runEntryExtraction(archivePath, items, std::move(onStart), std::move(onProgress),
-                       std::move(cancel), [completion](const QString& folder, bool success, bool) {
-                           if (success && !folder.isEmpty() && completion)
+                       std::move(cancel),
+                       [self, completion](const QString& folder, bool success, bool) {
+                           if (success && !folder.isEmpty() && completion && !self->m_closing)
                                completion(folder, true);
                        });
 }
 
-void ArchivePreviewViewController::runEntryExtraction(const QString& archivePath,
-                                                      const QList<VQLAArchiveFileItemPtr>& items,
-                                                      std::function<void()> onStart,
-                                                      std::function<void(double)> onProgress,
-                                                      std::function<void()> cancel,
-                                                      EntryExtractionEnded ended)
+quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archivePath,
+                                                         const QList<VQLAArchiveFileItemPtr>& items,
+                                                         std::function<void()> onStart,
+                                                         std::function<void(double)> onProgress,
+                                                         std::function<void()> cancel,
+                                                         EntryExtractionEnded ended, bool showSheet)
 {
     if (m_closing)
-        return;
-    QPointer<UnarchiveProgressViewController> sheet = makeProgressController(std::move(cancel));
+        return 0;
+    // The sheet stops this extraction only: another may be delivering entries meanwhile.
+    auto extraction = std::make_shared<quint64>(0);
+    const VQLAPreviewWrapperPtr wrapper = m_previewWrapper;
+    QPointer<UnarchiveProgressViewController> sheet;
+    if (showSheet) {
+        sheet = makeProgressController([wrapper, extraction, cancel] {
+            wrapper->stopExtraction(*extraction);
+            if (cancel)
+                cancel();
+        });
+    }
     if (onStart)
         onStart();
     const int wrongPasswordsBefore = m_wrongPasswordReports;
     QPointer<ArchivePreviewViewController> self(this);
     runStarted();
-    m_previewWrapper->extractSelectedEntries(
+    *extraction = m_previewWrapper->extractSelectedEntries(
         archivePath, items,
         [self, sheet, onProgress](double fraction, VQLAPreviewWrapper*) {
             if (!self || self->m_closing || !(fraction > 0))
                 return;
-            if (sheet && !sheet->isPresented())
-                sheet->presentAsSheet(self);
-            if (sheet)
+            if (sheet) {
+                self->scheduleProgressSheet(sheet);
                 sheet->updateProgress(fraction);
+            }
             if (onProgress)
                 onProgress(fraction);
         },
@@ -262,6 +299,7 @@ void ArchivePreviewViewController::runEntryExtraction(const QString& archivePath
                 sheet->dismiss();
             if (!self)
                 return;
+            const bool noWrongPassword = self->m_wrongPasswordReports == wrongPasswordsBefore;
             if (success && !folder.isEmpty()) {
                 for (const VQLAArchiveFileItemPtr& item : items) {
                     const QString path =
@@ -269,6 +307,11 @@ void ArchivePreviewViewController::runEntryExtraction(const QString& archivePath
                     if (!path.isEmpty())
                         self->m_cachedEntries.insert(path);
                 }
+                // The password the wrapper holds has now proved itself.
+                QMutexLocker lock(&self->m_passwordMutex);
+                if (noWrongPassword && self->m_lastPasswordGiven &&
+                    !self->m_lastPasswordGiven->isEmpty())
+                    self->m_workingPassword = self->m_lastPasswordGiven;
             }
             if (!self->m_closing) {
                 if (stopped) {
@@ -277,13 +320,14 @@ void ArchivePreviewViewController::runEntryExtraction(const QString& archivePath
                         self->m_previewWrapper->setIsStopExtract(false);
                 } else if (!success || folder.isEmpty()) {
                     // A wrong password has its own alert; one message is enough.
-                    if (self->m_wrongPasswordReports == wrongPasswordsBefore && self->m_previewFile)
+                    if (noWrongPassword && self->m_previewFile)
                         showErrorAlert(VQError::extractError, self->window(),
                                        self->m_previewFile->url());
                 }
-                if (ended)
-                    ended(folder, success && !folder.isEmpty(), stopped);
             }
+            if (ended)
+                ended(folder, success && !folder.isEmpty(), stopped);
             self->runEnded();
         });
+    return *extraction;
 }

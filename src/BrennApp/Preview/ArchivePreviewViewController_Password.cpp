@@ -1,7 +1,9 @@
-// The preview wrapper's password questions, asked on its engine thread: the saved
-// password of the archive unless it already failed in this window, else the password
-// alert on the window while the engine thread waits. A wrong password is forgotten at
-// once; what a cancelled question leads to is no verdict on any password.
+// The wrappers' password questions, asked on their engine threads. The preview wrapper
+// gets the saved password of the archive unless it already failed in this window, else
+// the password alert on the window while the engine thread waits; a wrong password is
+// forgotten at once; what a cancelled question leads to is no verdict on any password.
+// Extract all gets a password that opened an entry here, else the extraction password
+// sheet.
 #include "ArchivePreviewViewController.h"
 
 #include "VQPasswordAlert.h"
@@ -18,6 +20,7 @@
 #include "BrennApp/Common/VQUtil.h"
 
 #include "VQArchiveKit/VQDispatch.h"
+#include "VQArchiveKit/VQLAWrapper.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -58,12 +61,29 @@ QString ArchivePreviewViewController::askPasswordBlocking(const ArchivePreviewFi
         return QString(QLatin1String(""));
 
     // The password book is read here, on the waiting thread, not on the GUI thread.
-    VQPasswordManager& book = VQPasswordManager::shared();
-    const std::optional<QString> saved = book.retrievePasswordMatching(file.name(), file.size());
+    const std::optional<QString> saved =
+        VQPasswordManager::shared().retrievePasswordMatching(file.name(), file.size());
     if (saved && !saved->isEmpty() && !passwordFailedHere(*saved))
         return *saved;
-    const QStringList candidates = book.retrievePasswords();
 
+    if (const std::optional<QString> typed = askPasswordAlert(file, purpose, question))
+        return *typed;
+    {
+        QMutexLocker lock(&m_passwordMutex);
+        m_passwordQuestionCancelled = true;
+    }
+    // A cancel stops the entry extraction that asked; a listing goes on without password.
+    if (auto* preview = dynamic_cast<VQLAPreviewWrapper*>(wrapper))
+        preview->stopExtractSelectedEntries();
+    return QString(QLatin1String(""));
+}
+
+std::optional<QString>
+ArchivePreviewViewController::askPasswordAlert(const ArchivePreviewFile& file,
+                                               VQPasswordAlertPurpose purpose,
+                                               const VQPendingQuestionPtr& question)
+{
+    const QStringList candidates = VQPasswordManager::shared().retrievePasswords();
     const auto answer = std::make_shared<AlertAnswer>();
     QPointer<ArchivePreviewViewController> self(this);
     const QString name = file.name();
@@ -88,17 +108,45 @@ QString ArchivePreviewViewController::askPasswordBlocking(const ArchivePreviewFi
         VQSheetQueue::present(window, alert);
         return alert;
     });
+    if (!answer->confirmed)
+        return std::nullopt;
+    return answer->password;
+}
 
-    if (answer->confirmed)
-        return answer->password;
+namespace {
+ArchivePreviewViewController::ExtractionPasswordRequester& passwordRequester()
+{
+    static ArchivePreviewViewController::ExtractionPasswordRequester requester;
+    return requester;
+}
+} // namespace
+
+void ArchivePreviewViewController::setExtractionPasswordRequester(
+    ExtractionPasswordRequester requester)
+{
+    passwordRequester() = std::move(requester);
+}
+
+QString ArchivePreviewViewController::unpackerNeedPassword(VQLAWrapper* wrapper)
+{
+    const ArchivePreviewFile* file =
+        wrapper ? std::any_cast<ArchivePreviewFile>(&wrapper->archiveObject()) : nullptr;
+    if (!file || VQArchiveKit::isMainThread())
+        return QString(QLatin1String(""));
     {
+        // Only a password that opened an entry here: one that was reported wrong, or that
+        // nothing has tried yet, would end the run without asking anyone.
         QMutexLocker lock(&m_passwordMutex);
-        m_passwordQuestionCancelled = true;
+        if (m_workingPassword && !m_workingPassword->isEmpty())
+            return *m_workingPassword;
     }
-    // A cancel stops the entry extraction that asked; a listing goes on without password.
-    if (auto* preview = dynamic_cast<VQLAPreviewWrapper*>(wrapper))
-        preview->stopExtractSelectedEntries();
-    return QString(QLatin1String(""));
+    if (const ExtractionPasswordRequester& requester = passwordRequester())
+        return requester(*file, wrapper, this, m_questions);
+    const VQPendingQuestionPtr question = m_questions->ask();
+    if (question->isAnswered())
+        return QString(QLatin1String(""));
+    return askPasswordAlert(*file, VQPasswordAlertPurpose::extract, question)
+        .value_or(QString(QLatin1String("")));
 }
 
 void ArchivePreviewViewController::handlePasswordAlertResponse(int response, AlertAnswer* answer,
@@ -131,6 +179,9 @@ void ArchivePreviewViewController::passwordErrorOnPreviewExtraction(const QStrin
             failed = m_lastPasswordGiven;
             if (failed)
                 m_failedPasswords.insert(*failed);
+            // The wrapper asks again before it uses a password from now on.
+            m_lastPasswordGiven.reset();
+            m_workingPassword.reset();
             ++m_wrongPasswordReports;
         }
     }

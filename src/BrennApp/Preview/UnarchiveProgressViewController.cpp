@@ -33,6 +33,8 @@ UnarchiveProgressViewController::UnarchiveProgressViewController(QWidget* parent
     m_progressBar->setTextVisible(false);
     m_btnCancel->setAutoDefault(false);
     setMinimumWidth(320);
+    // The extraction it shows may stop to ask for a password: that question goes above it.
+    setProperty(VQSheetQueue::yieldsProperty, true);
     connect(m_btnCancel, &QPushButton::clicked, this,
             &UnarchiveProgressViewController::clickCancelButton);
     setupUI();

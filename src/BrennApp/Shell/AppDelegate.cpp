@@ -1,6 +1,6 @@
 // What the delegate owns: the main window with its menu, the password book's store and
-// stack, the login item and the services it hands on; and bringing the main window
-// forward.
+// stack, the login item, the tray icon and the services it hands on; and bringing the main
+// window forward.
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
@@ -10,10 +10,13 @@
 #include "Preferences/PreferenceWindowController.h"
 #include "Service/ServerConfigHelper.h"
 #include "Service/UpdateChecker.h"
+#include "StatusItem/VQStatusItemController.h"
+#include "StatusItem/VQSystemTrayStatusItem.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAppLog.h"
 #include "BrennApp/Common/VQCoreDataStack.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQManagedObjectContext.h"
 #include "BrennApp/Common/VQPersistentContainer.h"
 #include "BrennApp/Common/VQUtil.h"
@@ -22,7 +25,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWindow>
 
@@ -31,11 +33,18 @@
 AppDelegate* AppDelegate::s_current = nullptr;
 
 AppDelegate::AppDelegate(QObject* parent)
+    : AppDelegate(std::make_unique<VQSystemTrayStatusItem>(), nullptr, parent)
+{ }
+
+AppDelegate::AppDelegate(std::unique_ptr<VQStatusItem> statusItem, VQMonitorDownloads* monitor,
+                         QObject* parent)
     : QObject(parent)
+    , m_statusItem(std::move(statusItem))
 {
     s_current = this;
     VQCoreDataStack::setApplicationStackProvider([this] { return &dataStack(); });
     connectQuitSources();
+    makeStatusItemController(monitor);
 }
 
 AppDelegate::~AppDelegate()
@@ -43,6 +52,12 @@ AppDelegate::~AppDelegate()
     m_workers.waitForDone();
     if (m_notifications && &NotificationsManager::shared() == m_notifications.get())
         NotificationsManager::setShared(nullptr);
+    // The controller uses the poster and the icon: it goes before them.
+    if (&VQDownloadMonitorControl::shared() == m_statusItemController.get())
+        VQDownloadMonitorControl::setShared(nullptr);
+    disconnect(m_pasteboardObserver);
+    m_statusItemController.reset();
+    m_statusItem.reset();
     // The windows it opened for others ask the main window and the delegate: they go first.
     m_welcomeWindowController.reset();
     m_preferenceWindowController.reset();
@@ -102,9 +117,9 @@ void AppDelegate::setTrayAvailability(std::function<bool()> available)
 
 bool AppDelegate::trayAvailable() const
 {
-    // Until the status item is installed the desktop's answer is all there is; the status
-    // item hands in its own through setTrayAvailability().
-    return m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_trayAvailable)
+        return m_trayAvailable();
+    return m_statusItem && m_statusItem->isAvailable();
 }
 
 void AppDelegate::setMainWindowController(MainWindowController* controller)

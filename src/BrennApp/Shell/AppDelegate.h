@@ -1,11 +1,12 @@
 // The application delegate: runs the start-up sequence once the event loop runs and the
 // quit steps when the application ends, takes the files and links the application is
-// asked to open, owns the main window, its menu, the preferences and welcome windows and
-// the password book's store and stack, and brings the main window forward for everyone
-// who asks. Its implementation is split by concern: AppDelegate.cpp (what it owns),
-// AppDelegate_Windows.cpp (the windows it opens for others), AppDelegate_Startup.cpp (the
-// start-up steps), AppDelegate_Documents.cpp (opened files and links), AppDelegate_Quit.cpp
-// (quit, signals and logout).
+// asked to open, owns the main window, its menu, the preferences and welcome windows, the
+// tray icon and the password book's store and stack, and brings the main window forward
+// for everyone who asks. Its implementation is split by concern: AppDelegate.cpp (what it
+// owns), AppDelegate_Windows.cpp (the windows it opens for others), AppDelegate_StatusItem.cpp
+// (the tray icon, the downloads monitor's offers and the clipboard-app offer),
+// AppDelegate_Startup.cpp (the start-up steps), AppDelegate_Documents.cpp (opened files and
+// links), AppDelegate_Quit.cpp (quit, signals and logout).
 #pragma once
 
 #include "BrennApp/MainPage/MainWindowController.h"
@@ -30,7 +31,10 @@ class VQApplicationInstance;
 class VQCoreDataStack;
 class VQFreedesktopNotificationsManager;
 class VQLoginItem;
+class VQMonitorDownloads;
 class VQPersistentContainer;
+class VQStatusItem;
+class VQStatusItemController;
 class WelcomeWindowController;
 struct PreferenceServices;
 
@@ -38,9 +42,14 @@ class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
-    /// Makes the delegate the provider of the application's password-book stack. Nothing
-    /// else happens until applicationDidFinishLaunching().
+    /// Makes the delegate the provider of the application's password-book stack and the
+    /// tray icon's controller the downloads-monitor control of the windows, so that a
+    /// compression holds the monitor from the start. The icon shows from start-up step 9.
     explicit AppDelegate(QObject* parent = nullptr);
+    /// The same over another tray icon (tests give a fake, since headless runs have none)
+    /// and another downloads monitor (null: the application's).
+    AppDelegate(std::unique_ptr<VQStatusItem> statusItem, VQMonitorDownloads* monitor,
+                QObject* parent = nullptr);
     ~AppDelegate() override;
 
     /// The delegate of the running application; null before one was made.
@@ -60,7 +69,7 @@ public:
     void setUpdateChecker(UpdateChecker* checker);
     UpdateChecker& updateChecker() const;
     /// Who answers whether the desktop shows tray icons, on which keeping BrennApp running
-    /// without its window depends. Empty: QSystemTrayIcon::isSystemTrayAvailable().
+    /// without its window depends. Empty: the tray icon's own answer.
     void setTrayAvailability(std::function<bool()> available);
     bool trayAvailable() const;
 
@@ -123,6 +132,12 @@ public:
     PreferenceServices preferenceServices();
     /// Starts download monitoring when it is switched on and a folder is set.
     void startDownloadMonitor();
+    /// The tray icon's menu, popovers and offers; also the downloads-monitor control.
+    VQStatusItemController* statusItemController() const { return m_statusItemController.get(); }
+    /// Starts the pasteboard monitor, after which each copy it reports offers the clipboard
+    /// app in the tray's popover. Nothing where the build names no store page for the app,
+    /// or while "enablePasteMonitor" is off. The start-up sequence does not call it.
+    void startPasteboardMonitor();
     /// Switches the login item and stores "EnableAutoLaunch". When the change fails the
     /// setting goes back, the user is told and loginItemChanged() carries the old state;
     /// returns whether the change was made.
@@ -145,8 +160,6 @@ public:
     QAction* bringAllToFront() const { return m_bringAllToFront; }
 
 signals:
-    /// A start-up step whose part is not built yet was reached ("installStatusItem").
-    void startupStepRequested(const QString& step);
     void startupFinished();
     /// The login item's state after a change (the old one when the change failed).
     void loginItemChanged(bool enabled);
@@ -155,6 +168,9 @@ signals:
 
 private:
     void connectQuitSources();
+    /// Makes the notification poster and the tray icon's controller with what it needs of
+    /// the application, and installs the controller as the downloads-monitor control.
+    void makeStatusItemController(VQMonitorDownloads* monitor);
     void passwordBookFailed(const QString& message);
     /// A window-modal alert on the main window (application-modal without one), open.
     QMessageBox* openAlert(int icon, const char* key, const QString& details);
@@ -189,6 +205,9 @@ private:
     VQApplicationInstance* m_instance = nullptr;
     std::unique_ptr<VQLoginItem> m_loginItem;
     std::unique_ptr<VQFreedesktopNotificationsManager> m_notifications;
+    std::unique_ptr<VQStatusItem> m_statusItem;
+    std::unique_ptr<VQStatusItemController> m_statusItemController;
+    QMetaObject::Connection m_pasteboardObserver;
     ServerConfigHelper* m_serverConfigHelper = nullptr;
     UpdateChecker* m_updateChecker = nullptr;
     std::function<bool()> m_trayAvailable;

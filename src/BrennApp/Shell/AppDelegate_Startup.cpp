@@ -1,7 +1,7 @@
 // The start-up sequence, one member per step, in the order they run. Nothing here waits
 // on the bus, the network or a disk on the GUI thread: bus questions and the service's
-// answers are asynchronous and folder work runs on the delegate's workers. Steps whose part
-// of the application is not built yet announce themselves through startupStepRequested().
+// answers are asynchronous and folder work runs on the delegate's workers (or the
+// downloads monitor's thread).
 #include "AppDelegate.h"
 
 #include "MainMenuController.h"
@@ -12,6 +12,7 @@
 #include "Preferences/PreferenceGeneralVC.h"
 #include "Service/ServerConfigHelper.h"
 #include "Service/UpdateChecker.h"
+#include "StatusItem/VQStatusItemController.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQAnalytics.h"
@@ -75,9 +76,10 @@ void AppDelegate::registerFinderMessageType()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !channel.exportOn(bus))
         VQ_LOG(QStringLiteral("The file manager's message channel could not be opened"));
-    connect(
-        this, &AppDelegate::startupFinished, &channel,
-        [&channel] { channel.setAcceptingMessages(true); }, Qt::UniqueConnection);
+    // The sequence runs once, so one connection is all there is (Qt refuses a unique
+    // connection to a lambda, and would leave the channel closed for good).
+    connect(this, &AppDelegate::startupFinished, &channel,
+            [&channel] { channel.setAcceptingMessages(true); });
     // The menus are set up by the companion next to this program.
     static VQCompanionMenus menus;
     VQFileManagerMenus::setShared(&menus);
@@ -171,17 +173,13 @@ void AppDelegate::fetchServerConfig()
 
 void AppDelegate::installNotificationDelegate()
 {
-    if (!m_notifications) {
-        m_notifications = std::make_unique<VQFreedesktopNotificationsManager>();
-        connect(m_notifications.get(), &VQFreedesktopNotificationsManager::mainWindowRequested,
-                this, &AppDelegate::openMainWindow);
-    }
+    // Made with the delegate: the tray icon's controller offers downloads through it.
     NotificationsManager::setShared(m_notifications.get());
 }
 
 void AppDelegate::installStatusItem()
 {
-    emit startupStepRequested(QStringLiteral("installStatusItem"));
+    m_statusItemController->installStatusItem();
 }
 
 void AppDelegate::restoreBookmarksThenStartDownloadMonitor()
@@ -194,6 +192,7 @@ void AppDelegate::restoreBookmarksThenStartDownloadMonitor()
 
 void AppDelegate::startDownloadMonitor()
 {
+    // The tray icon's controller, installed as the control when the delegate was made.
     VQDownloadMonitorControl::shared().startDownloadMonitor();
 }
 

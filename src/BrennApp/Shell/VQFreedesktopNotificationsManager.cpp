@@ -10,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -45,6 +47,12 @@ VQFreedesktopNotificationsManager::VQFreedesktopNotificationsManager(QObject* pa
                 SLOT(notificationClosed(uint, uint)));
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
                 SLOT(activationToken(uint, QString)));
+    // A new service numbers its notifications afresh and may show other things: what
+    // was learnt of the old one is forgotten.
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &VQFreedesktopNotificationsManager::serviceOwnerChanged);
 }
 
 VQFreedesktopNotificationsManager::~VQFreedesktopNotificationsManager()
@@ -167,10 +175,24 @@ void VQFreedesktopNotificationsManager::deliverNotification(const QString& categ
     timer->start();
 }
 
+bool VQFreedesktopNotificationsManager::offerAutoExtract(const QString& path,
+                                                         std::function<void()> extract,
+                                                         std::function<void()> undelivered)
+{
+    if (!QDBusConnection::sessionBus().isConnected() || m_serviceMissing ||
+        (m_capabilities && !showsButtons()))
+        return false;
+    VQNotificationContent content;
+    content.title = localized("VQAutoExtractViewController.Popover.DetectedTitle");
+    content.body = QFileInfo(path).fileName();
+    send({QString::fromLatin1(kAutoExtractCategory), content, path, std::move(extract),
+          std::move(undelivered)});
+    return true;
+}
+
 void VQFreedesktopNotificationsManager::send(const Outgoing& outgoing)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!QDBusConnection::sessionBus().isConnected())
         return;
     if (m_capabilities) {
         notify(outgoing);
@@ -178,33 +200,75 @@ void VQFreedesktopNotificationsManager::send(const Outgoing& outgoing)
     }
     // Buttons are offered only when the service shows them; it is asked once.
     m_waitingForCapabilities.append(outgoing);
-    if (m_askingCapabilities)
+    if (!m_askingCapabilities)
+        askCapabilities();
+}
+
+void VQFreedesktopNotificationsManager::askCapabilities()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return;
     m_askingCapabilities = true;
+    const quint64 question = ++m_capabilitiesQuestion;
     auto* watcher = new QDBusPendingCallWatcher(
         bus.asyncCall(methodCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
+            [this, question](QDBusPendingCallWatcher* call) {
                 const QDBusPendingReply<QStringList> reply = *call;
                 call->deleteLater();
+                if (question != m_capabilitiesQuestion)
+                    return;
                 m_askingCapabilities = false;
                 // Without an answer the next notification asks again.
                 if (reply.isValid())
                     m_capabilities = reply.value();
+                // A slow service may answer next time; a missing one is missing until
+                // a new one takes the name.
+                m_serviceMissing =
+                    reply.isError() && reply.error().type() == QDBusError::ServiceUnknown;
                 const QList<Outgoing> waiting = std::exchange(m_waitingForCapabilities, {});
-                if (!reply.isValid())
-                    return;
-                for (const Outgoing& outgoing : waiting)
+                for (const Outgoing& outgoing : waiting) {
+                    // An offer without its button is no offer: it is made another way.
+                    if (!reply.isValid() || (outgoing.extract && !showsButtons())) {
+                        if (outgoing.undelivered)
+                            outgoing.undelivered();
+                        continue;
+                    }
                     notify(outgoing);
+                }
             });
+}
+
+bool VQFreedesktopNotificationsManager::showsButtons() const
+{
+    return m_capabilities && m_capabilities->contains(QStringLiteral("actions"));
+}
+
+void VQFreedesktopNotificationsManager::serviceOwnerChanged(const QString&, const QString&,
+                                                            const QString& newOwner)
+{
+    m_capabilities.reset();
+    m_serviceMissing = newOwner.isEmpty();
+    m_posted.clear();
+    m_activationTokens.clear();
+    // Whatever waits for the old service's answer is decided by the new one's.
+    if (m_askingCapabilities)
+        askCapabilities();
 }
 
 void VQFreedesktopNotificationsManager::notify(const Outgoing& outgoing)
 {
     QStringList actions;
+    QString body = outgoing.content.body.value_or(QString());
     const std::optional<VQUserNotificationCategory> entry = category(outgoing.category);
-    if (entry && entry->actionTitles && !entry->actionTitles->isEmpty() &&
-        m_capabilities->contains(QStringLiteral("actions"))) {
+    if (outgoing.extract) {
+        actions << QString::fromLatin1(AutoExtractIdentifier)
+                << localized("VQAutoExtractViewController.Input.Extract");
+        // The name comes from a web site: a service that reads markup must show it as text.
+        if (m_capabilities->contains(QStringLiteral("body-markup")))
+            body = body.toHtmlEscaped();
+    } else if (entry && entry->actionTitles && !entry->actionTitles->isEmpty() && showsButtons()) {
         // The service draws its own close button: a category's closing title is that
         // button, the next one the action button, the rest further actions.
         const QStringList& titles = *entry->actionTitles;
@@ -221,25 +285,24 @@ void VQFreedesktopNotificationsManager::notify(const Outgoing& outgoing)
 
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
     call << VQUtil::appDisplayName().value_or(QStringLiteral("BrennApp")) << uint(0)
-         << QString::fromLatin1(VQShared::kMainAppIdentifier) << outgoing.content.title
-         << outgoing.content.body.value_or(QString()) << actions << hints << int(-1);
+         << QString::fromLatin1(VQShared::kMainAppIdentifier) << outgoing.content.title << body
+         << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
-    const QString category = outgoing.category;
-    const QString path = outgoing.path;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, category, path](QDBusPendingCallWatcher* answer) {
+            [this, outgoing](QDBusPendingCallWatcher* answer) {
                 const QDBusPendingReply<uint> reply = *answer;
                 answer->deleteLater();
                 if (reply.isValid())
-                    remember(reply.value(), category, path);
+                    remember({reply.value(), outgoing.category, outgoing.path, outgoing.extract});
+                else if (outgoing.undelivered)
+                    outgoing.undelivered();
             });
 }
 
-void VQFreedesktopNotificationsManager::remember(uint id, const QString& category,
-                                                 const QString& path)
+void VQFreedesktopNotificationsManager::remember(const Posted& posted)
 {
-    m_posted.push_back({id, category, path});
+    m_posted.push_back(posted);
     while (m_posted.size() > size_t(kRememberedNotifications))
         m_posted.pop_front();
 }
@@ -265,6 +328,18 @@ void VQFreedesktopNotificationsManager::actionInvoked(uint id, const QString& ac
     const Posted* posted = find(id);
     if (!posted)
         return;
+    if (posted->extract) {
+        // A click on the notification itself ("default") extracts nothing.
+        if (actionKey != QLatin1String(AutoExtractIdentifier))
+            return;
+        const std::function<void()> extract = posted->extract;
+        // Once only, however often the service reports the button.
+        forget(id);
+        if (const QString token = m_activationTokens.take(id); !token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        extract();
+        return;
+    }
     const QString path = posted->path;
     const std::optional<VQUserNotificationCategory> entry = category(posted->category);
     const QString token = m_activationTokens.take(id);
@@ -294,6 +369,11 @@ void VQFreedesktopNotificationsManager::actionInvoked(uint id, const QString& ac
 void VQFreedesktopNotificationsManager::notificationClosed(uint id, uint)
 {
     m_activationTokens.remove(id);
+    forget(id);
+}
+
+void VQFreedesktopNotificationsManager::forget(uint id)
+{
     for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
         if (it->id == id) {
             m_posted.erase(it);

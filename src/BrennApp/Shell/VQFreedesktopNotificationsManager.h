@@ -3,10 +3,13 @@
 // its result and offers "View result", which brings the main window forward and reveals
 // the result. Only the notification service's own signals, about notifications we posted,
 // are acted on. Nothing waits for the service: with none, a post simply goes nowhere.
-// Installed by the application delegate as the shared poster.
+// Where no tray shows the status popover, it also offers new downloads with an Extract
+// button. Installed by the application delegate as the shared poster.
 #pragma once
 
 #include "VQUserNotificationCategory.h"
+
+#include "StatusItem/VQAutoExtractOfferNotifier.h"
 
 #include "BrennApp/Common/NotificationsManager.h"
 
@@ -21,7 +24,9 @@
 
 class QTimer;
 
-class VQFreedesktopNotificationsManager : public QObject, public NotificationsManager
+class VQFreedesktopNotificationsManager : public QObject,
+                                          public NotificationsManager,
+                                          public VQAutoExtractOfferNotifier
 {
     Q_OBJECT
 public:
@@ -47,6 +52,12 @@ public:
     void deliverNotification(const QString& categoryIdentifier,
                              const VQNotificationContent& content, const QString& path);
 
+    /// The offer of a new download: its file name and an Extract button, whatever
+    /// "SendNotification" says (it stands in for the tray's popover). False while the
+    /// service is known to be missing or to show no buttons. GUI thread.
+    bool offerAutoExtract(const QString& path, std::function<void()> extract,
+                          std::function<void()> undelivered) override;
+
 signals:
     /// A notification's view-result button was chosen.
     void mainWindowRequested();
@@ -55,6 +66,8 @@ private slots:
     void actionInvoked(uint id, const QString& actionKey);
     void notificationClosed(uint id, uint reason);
     void activationToken(uint id, const QString& token);
+    void serviceOwnerChanged(const QString& service, const QString& oldOwner,
+                             const QString& newOwner);
 
 private:
     struct Outgoing
@@ -62,6 +75,10 @@ private:
         QString category;
         VQNotificationContent content;
         QString path;
+        /// An offer's Extract, and what runs when the offer cannot be shown; empty for
+        /// the notifications of finished tasks.
+        std::function<void()> extract;
+        std::function<void()> undelivered;
     };
     struct Scheduled
     {
@@ -73,17 +90,25 @@ private:
         uint id;
         QString category;
         QString path;
+        std::function<void()> extract;
     };
 
     void post(const QString& category, const char* titleKey, const char* bodyKey,
               const QString& path);
     void send(const Outgoing& outgoing);
+    void askCapabilities();
+    bool showsButtons() const;
     void notify(const Outgoing& outgoing);
-    void remember(uint id, const QString& category, const QString& path);
+    void remember(const Posted& posted);
     const Posted* find(uint id) const;
+    void forget(uint id);
 
     std::optional<QStringList> m_capabilities;
     bool m_askingCapabilities = false;
+    /// Only the answer to the latest question counts (the service may have changed).
+    quint64 m_capabilitiesQuestion = 0;
+    /// The last question found no service, and none has appeared since.
+    bool m_serviceMissing = false;
     QList<Outgoing> m_waitingForCapabilities;
     QList<Scheduled> m_scheduled;
     std::deque<Posted> m_posted;

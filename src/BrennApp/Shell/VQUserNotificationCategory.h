@@ -45,4 +45,7 @@ inline constexpr char kExtractCategory[] = "kExtractCategory";
 inline constexpr char CloseIdentifier[] = "CloseIdentifier";
 inline constexpr char ArchiveIdentifier[] = "ArchiveIdentifier";
 inline constexpr char ExtractIdentifier[] = "ExtractIdentifier";
+/// The offer of a new download where no tray shows the status popover, and its button.
+inline constexpr char kAutoExtractCategory[] = "kAutoExtractCategory";
+inline constexpr char AutoExtractIdentifier[] = "AutoExtractIdentifier";
 } // namespace VQNotificationIdentifiers

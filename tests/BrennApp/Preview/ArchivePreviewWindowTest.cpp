@@ -5,6 +5,7 @@
 #include "PreviewTestSupport.h"
 
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Kit/ExtractAllButton.h"
 #include "BrennApp/Kit/ExtractSelectedButton.h"
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
@@ -37,25 +38,6 @@
 using namespace PreviewTest;
 
 namespace {
-
-QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
-{
-    QAbstractItemModel* model = content->filterModel();
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString& name : path.split('/')) {
-        found = QModelIndex();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == name)
-                found = index;
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found;
-}
 
 void select(ArchivePreviewViewController* content, const QString& path)
 {
@@ -134,7 +116,7 @@ private slots:
     void doubleClickOpensOnlyWhatWouldNotRun();
     void toolbarToggles_data();
     void toolbarToggles();
-    void theExtractButtonsAskTheLaterStep();
+    void theExtractButtonsAskForAFolder();
     void oneWindowPerArchive();
     void escapeClosesAndCleansUp();
     void closingDoesNotWaitForTheDiskAndHidingKeepsTheCache();
@@ -368,21 +350,35 @@ void ArchivePreviewWindowTest::toolbarToggles()
     closeWindow(window);
 }
 
-void ArchivePreviewWindowTest::theExtractButtonsAskTheLaterStep()
+void ArchivePreviewWindowTest::theExtractButtonsAskForAFolder()
 {
     ArchivePreviewWindowController* window = openListedWindow(m_archive);
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
-    QSignalSpy asked(content, &ArchivePreviewViewController::laterStepRequested);
-    // Nothing selected: extract selected does nothing.
+    AnsweringChooser chooser; // answers Cancel
+    VQFileChooser::setShared(&chooser);
+    QSignalSpy delivered(content, &ArchivePreviewViewController::entriesDelivered);
+    QSignalSpy extracted(content, &ArchivePreviewViewController::extractAllEnded);
+    // Nothing selected: extract selected asks nothing.
     window->extractSelectedButton()->click();
-    QCOMPARE(asked.size(), 0);
+    QCOMPARE(chooser.asked.size(), 0);
     window->extractAllButton()->click();
     select(content, "small.txt");
     window->extractSelectedButton()->click();
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked.at(0).at(0).toString(), QString("extractAll"));
-    QCOMPARE(asked.at(1).at(0).toString(), QString("extractSelected"));
-    QCOMPARE(asked.at(1).at(1).toList().value(0).toStringList(), QStringList{"small.txt"});
+    QCOMPARE(chooser.asked.size(), 2);
+    // Extract all starts beside the archive, with its own texts; both choose one folder.
+    QCOMPARE(chooser.asked.at(0).directoryURL,
+             QUrl::fromLocalFile(QFileInfo(m_archive).absolutePath()));
+    QCOMPARE(chooser.asked.at(0).prompt, localized("OpenPanel.ExtractHere"));
+    QCOMPARE(chooser.asked.at(0).message, localized("OpenPanel.SelectExtractLocation.Message"));
+    QVERIFY(chooser.asked.at(1).directoryURL.isEmpty());
+    for (const VQFileChooserOptions& options : std::as_const(chooser.asked)) {
+        QVERIFY(options.canChooseDirectories && !options.canChooseFiles);
+        QVERIFY(!options.allowsMultipleSelection && !options.showsHiddenFiles);
+    }
+    // Cancelled: nothing runs.
+    QTest::qWait(50);
+    QCOMPARE(delivered.size() + extracted.size(), 0);
+    VQFileChooser::setShared(nullptr);
     // Buttons fit their titles, and are never narrower than 68.
     QVERIFY(window->extractAllButton()->width() >= 68);
     QCOMPARE(window->extractAllButton()->height(), 45);

@@ -1,11 +1,13 @@
 #include "PreviewTestSupport.h"
 
 #include "BrennApp/Kit/HUDNSView.h"
+#include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
 
 #include "support/VQTestSupport.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -14,6 +16,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
 
 namespace PreviewTest {
 
@@ -76,6 +80,36 @@ QStringList alertTexts(QWidget* window)
     return texts;
 }
 
+QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
+{
+    QAbstractItemModel* model = content->filterModel();
+    QModelIndex parent;
+    QModelIndex found;
+    for (const QString& name : path.split('/')) {
+        found = QModelIndex();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == name)
+                found = index;
+        }
+        if (!found.isValid())
+            return QModelIndex();
+        parent = found;
+    }
+    return found;
+}
+
+void selectEntries(ArchivePreviewViewController* content, const QStringList& paths)
+{
+    QItemSelectionModel* selection = content->archiveContentListView()->selectionModel();
+    selection->clearSelection();
+    for (const QString& path : paths) {
+        const QModelIndex index = indexOfPath(content, path);
+        QVERIFY2(index.isValid(), qPrintable(path));
+        selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
 ArchivePreviewWindowController* openListedWindow(const QString& archive)
 {
     ArchivePreviewWindowController* window =
@@ -98,6 +132,15 @@ QStringList RecordingAnalytics::events() const
 {
     QMutexLocker lock(&m_mutex);
     return m_events;
+}
+
+void AnsweringChooser::beginSheetModal(QWidget*, const VQFileChooserOptions& options,
+                                       std::function<void(const QList<QUrl>&)> done)
+{
+    asked.append(options);
+    const QList<QUrl> urls = answer ? QList<QUrl>{*answer} : QList<QUrl>();
+    QMetaObject::invokeMethod(
+        qApp, [done, urls] { done(urls); }, Qt::QueuedConnection);
 }
 
 FileUrlHandler::FileUrlHandler()

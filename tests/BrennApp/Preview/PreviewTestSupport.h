@@ -3,7 +3,9 @@
 // window hands to the desktop.
 #pragma once
 
+#include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/VQAnalytics.h"
+#include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQFileRevealer.h"
 
 #include "support/VQTestArchives.h"
@@ -20,6 +22,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
+class ArchivePreviewViewController;
 class ArchivePreviewWindowController;
 class QWidget;
 
@@ -48,6 +53,11 @@ QStringList hudTexts(QWidget* host);
 /// The texts of the visible message boxes of a window.
 QStringList alertTexts(QWidget* window);
 
+/// The row of the outline that shows the entry at path ("a/b/c"); invalid when none does.
+QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path);
+/// Selects the rows of these entries, the last one current.
+void selectEntries(ArchivePreviewViewController* content, const QStringList& paths);
+
 /// The preview window of the archive, shown and listed.
 ArchivePreviewWindowController* openListedWindow(const QString& archive);
 
@@ -66,7 +76,37 @@ class RecordingRevealer : public VQFileRevealer
 {
 public:
     QList<QUrl> revealed;
-    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override { revealed += urls; }
+    /// The requests, each with its files.
+    QList<QList<QUrl>> requests;
+    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override
+    {
+        revealed += urls;
+        requests.append(urls);
+    }
+};
+
+/// The folder sheet, answered by itself a moment after it was asked.
+class AnsweringChooser : public VQFileChooser
+{
+public:
+    /// The folder chosen; none cancels.
+    std::optional<QUrl> answer;
+    QList<VQFileChooserOptions> asked;
+    void beginSheetModal(QWidget* window, const VQFileChooserOptions& options,
+                         std::function<void(const QList<QUrl>&)> done) override;
+};
+
+/// The notifications the windows post, by kind, with their paths.
+class RecordingNotifications : public NotificationsManager
+{
+public:
+    QStringList extractSucceeded;
+    QStringList extractFailed;
+    void showExtractSuccessNotification(const QString& path) override
+    {
+        extractSucceeded.append(path);
+    }
+    void showExtractFailedNotification(const QString& path) override { extractFailed.append(path); }
 };
 
 /// Takes the "file" URLs the desktop would be asked to open.

@@ -4,13 +4,16 @@
 // selection, and the quit steps on quit().
 #include "BrennApp/Common/NotificationsManager.h"
 #include "BrennApp/Common/StringLocalized.h"
+#include "BrennApp/Common/VQDownloadMonitorControl.h"
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Promotions/WelcomeWindowController.h"
 #include "BrennApp/Shell/AppDelegate.h"
+#include "BrennApp/Shell/StatusItem/VQStatusItemController.h"
 #include "BrennApp/Shell/VQFreedesktopNotificationsManager.h"
 #include "BrennApp/Shell/VQLoginItem.h"
 #include "Shared/VQSharedIdentifiers.h"
 #include "Shared/VQUserDefaults.h"
+#include "Shared/VQWormholeListener.h"
 #include "support/VQPrivateBus.h"
 #include "support/VQTestSupport.h"
 
@@ -42,15 +45,6 @@ public:
 public slots:
     void heard(const QString& object) { objects.append(object); }
 };
-
-QMessageBox* visibleAlert()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -89,21 +83,23 @@ private slots:
     {
         m_delegate->setLoginItem(std::make_unique<VQLoginItem>(
             folder("bin/quillboxhelper"), folder("sequence/autostart"), QStringList()));
-        QSignalSpy steps(m_delegate.get(), &AppDelegate::startupStepRequested);
         QSignalSpy finished(m_delegate.get(), &AppDelegate::startupFinished);
 
         m_delegate->applicationDidFinishLaunching();
         m_delegate->applicationDidFinishLaunching();
 
-        QStringList names;
-        for (const QList<QVariant>& step : steps)
-            names.append(step.constFirst().toString());
-        QCOMPARE(names, QStringList{"installStatusItem"});
         QCOMPARE(finished.size(), 1);
         QVERIFY(m_delegate->hasFinishedLaunching());
+        // The file manager's messages are taken once the sequence has run.
+        QVERIFY(VQWormholeListener::shared().isAcceptingMessages());
         QCOMPARE(VQUtil::standardDefaults().value("versionAtFirstInstall").toString(),
                  VQUtil::appVersion().value());
         QVERIFY(dynamic_cast<VQFreedesktopNotificationsManager*>(&NotificationsManager::shared()));
+        // The tray icon carries its menu, and its controller holds the downloads monitor.
+        VQStatusItemController* tray = m_delegate->statusItemController();
+        QVERIFY(tray);
+        QCOMPARE(&VQDownloadMonitorControl::shared(), static_cast<VQDownloadMonitorControl*>(tray));
+        QVERIFY(tray->statusMenu());
         // The first run shows the welcome window, and only the first.
         QVERIFY(m_delegate->welcomeWindowController());
         QVERIFY(m_delegate->welcomeWindowController()->isVisible());
@@ -202,7 +198,7 @@ private slots:
         QCOMPARE(VQUtil::boolForKey(VQSettingsKeys::EnableAutoLaunch), succeeds ? enable : !enable);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.constFirst().constFirst().toBool(), succeeds ? enable : !enable);
-        QMessageBox* alert = visibleAlert();
+        QMessageBox* alert = VQTest::visibleAlerts().value(0);
         QCOMPARE(alert != nullptr, !succeeds);
         if (alert) {
             QCOMPARE(alert->text(), localized("AppDelegate.LoginItem.Failed"));

@@ -45,21 +45,12 @@
 #include <QToolBar>
 
 using namespace VQServiceTest;
+using VQTest::visibleAlerts;
 
 namespace {
 
 const QString kTutorialKey = QString::fromLatin1(VQSettingsKeys::alreadyShowTutorial.key);
 const QString kHideDockKey = QString::fromLatin1(VQSettingsKeys::enableHideDockerIcon.key);
-
-QList<QMessageBox*> visibleAlerts()
-{
-    QList<QMessageBox*> alerts;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            alerts.append(box);
-    }
-    return alerts;
-}
 
 // Holds a slot of the queue until it is cancelled.
 class WaitingOperation : public VQAsyncOperation

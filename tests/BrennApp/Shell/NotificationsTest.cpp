@@ -2,6 +2,8 @@
 // what the four posters send, the setting that silences them, the view-result button, and
 // that only the service's signals about our own notifications are acted on. Nothing waits
 // for the service: a missing or slow one loses nothing else.
+#include "FakeNotificationServer.h"
+
 #include "BrennApp/MainPage/MainPageTestSupport.h"
 
 #include "BrennApp/Common/StringLocalized.h"
@@ -13,63 +15,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QSignalSpy>
-
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-// The desktop's notification service as far as BrennApp uses it.
-class FakeNotificationServer : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call
-    {
-        QString appName;
-        uint replacesId;
-        QString icon;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int timeout;
-        uint id;
-    };
-    QList<Call> calls;
-    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
-    bool holdReplies = false;
-    QList<QDBusMessage> held;
-    QDBusConnection* connection = nullptr;
-
-    void releaseReplies()
-    {
-        for (const QDBusMessage& message : std::exchange(held, {}))
-            connection->send(message);
-    }
-
-public slots:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-                const QString& summary, const QString& body, const QStringList& actions,
-                const QVariantMap& hints, int timeout)
-    {
-        const uint id = uint(calls.size() + 1);
-        calls.append({appName, replacesId, icon, summary, body, actions, hints, timeout, id});
-        if (holdReplies) {
-            setDelayedReply(true);
-            held.append(message().createReply(id));
-        }
-        return id;
-    }
-    void CloseNotification(uint) { }
-};
-
-} // namespace
 
 class NotificationsTest : public QObject
 {
@@ -83,15 +30,9 @@ private:
     FakeRevealer m_revealer;
     std::unique_ptr<VQFreedesktopNotificationsManager> m_manager;
 
-    void emitFrom(QDBusConnection& bus, const char* name, const QVariantList& arguments)
+    static void emitFrom(QDBusConnection& bus, const char* name, const QVariantList& arguments)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            kPath, QStringLiteral("org.freedesktop.Notifications"), QLatin1String(name));
-        signal.setArguments(arguments);
-        QVERIFY(bus.send(signal));
-        // Once the bus answers, it has routed the signal.
-        bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "GetId"));
+        FakeNotificationServer::emitFrom(bus, name, arguments);
     }
 
     // Posts through poster and returns the id the service gave (0 when none came).
@@ -127,9 +68,7 @@ private slots:
         m_server = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("server"));
         m_other = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("other"));
         QVERIFY(m_server.isConnected() && m_other.isConnected());
-        m_fake.connection = &m_server;
-        QVERIFY(m_server.registerObject(kPath, &m_fake, QDBusConnection::ExportAllSlots));
-        QVERIFY(m_server.registerService(kService));
+        QVERIFY(m_fake.serve(m_server));
     }
 
     void init() { reset(); }
@@ -269,14 +208,120 @@ private slots:
         m_fake.capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
     }
 
+    // Where no tray shows the status popover, a new download is offered by a notification.
+    void aDownloadIsOfferedWithItsNameAndAnExtractButton_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("body");
+        const QString name = QStringLiteral("<img src=\"x\"> & a.zip");
+        QTest::newRow("a service that reads markup")
+            << QStringList{"actions", "body", "body-markup"}
+            << QStringLiteral("&lt;img src=&quot;x&quot;&gt; &amp; a.zip");
+        QTest::newRow("a service that shows the body as it is")
+            << QStringList{"actions", "body"} << name;
+    }
+
+    void aDownloadIsOfferedWithItsNameAndAnExtractButton()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, body);
+        m_fake.capabilities = capabilities;
+        // The offer stands in for the tray's popover: the task setting does not silence it.
+        VQUtil::set(false, QStringLiteral("SendNotification"));
+        const QString path = QStringLiteral("/home/u/Downloads/<img src=\"x\"> & a.zip");
+        int extracted = 0;
+        int undelivered = 0;
+        bool offered = false;
+        const uint id = posted([&] {
+            offered = m_manager->offerAutoExtract(
+                path, [&] { ++extracted; }, [&] { ++undelivered; });
+        });
+        QVERIFY(offered);
+        QVERIFY(id != 0);
+        const FakeNotificationServer::Call& call = m_fake.calls.constLast();
+        QCOMPARE(call.summary, localized("VQAutoExtractViewController.Popover.DetectedTitle"));
+        QCOMPARE(call.body, body);
+        QCOMPARE(call.actions,
+                 (QStringList{QStringLiteral("AutoExtractIdentifier"),
+                              localized("VQAutoExtractViewController.Input.Extract")}));
+
+        // Only the service's own signal about this offer, naming its button, extracts; and
+        // only once.
+        emitFrom(m_other, "ActionInvoked", {id, QStringLiteral("AutoExtractIdentifier")});
+        emitFrom(m_server, "ActionInvoked", {id + 1000, QStringLiteral("AutoExtractIdentifier")});
+        emitFrom(m_server, "ActionInvoked", {id, QStringLiteral("default")});
+        emitFrom(m_server, "ActionInvoked", {id, QStringLiteral("ExtractIdentifier")});
+        emitFrom(m_server, "ActionInvoked", {id, QStringLiteral("AutoExtractIdentifier")});
+        QVERIFY(VQTest::waitUntil([&] { return extracted > 0; }, 5000));
+        emitFrom(m_server, "ActionInvoked", {id, QStringLiteral("AutoExtractIdentifier")});
+        settleManager();
+        QCOMPARE(extracted, 1);
+        QCOMPARE(undelivered, 0);
+        QVERIFY(m_revealer.reveals.isEmpty());
+        m_fake.capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
+    }
+
+    // What the manager cannot show, the status item's controller offers in a window: at
+    // once when the manager knows, else through undelivered.
+    void anOfferNoServiceCanShowIsHandedBack_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("knownAfterwards");
+        QTest::newRow("no buttons") << "no buttons" << true;
+        QTest::newRow("no service") << "none" << true;
+        QTest::newRow("the service refuses it") << "refuses" << false;
+    }
+
+    void anOfferNoServiceCanShowIsHandedBack()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, knownAfterwards);
+        if (service == "no buttons")
+            m_fake.capabilities = {QStringLiteral("body")};
+        else if (service == "none")
+            QVERIFY(m_fake.withdraw());
+        m_fake.refuseNotifications = service == "refuses";
+        const qsizetype before = m_fake.calls.size();
+        int extracted = 0;
+        int undelivered = 0;
+
+        // Nothing is known of the service yet: the offer is on its way.
+        QVERIFY(m_manager->offerAutoExtract(
+            "/d/one.zip", [&] { ++extracted; }, [&] { ++undelivered; }));
+        QVERIFY(VQTest::waitUntil([&] { return undelivered == 1; }, 15000));
+        QCOMPARE(m_manager->offerAutoExtract(
+                     "/d/two.zip", [&] { ++extracted; }, [&] { ++undelivered; }),
+                 !knownAfterwards);
+        settleManager();
+        QCOMPARE(undelivered, knownAfterwards ? 1 : 2);
+        QCOMPARE(extracted, 0);
+        if (service != "refuses")
+            QCOMPARE(m_fake.calls.size(), before);
+
+        m_fake.refuseNotifications = false;
+        m_fake.capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
+        if (service == "none") {
+            // A service that comes back is asked again.
+            QVERIFY(m_fake.comeBack());
+            QVERIFY(VQTest::waitUntil(
+                [&] {
+                    return m_manager->offerAutoExtract(
+                        "/d/three.zip", [] {}, [] {});
+                },
+                5000));
+            QVERIFY(VQTest::waitUntil([&] { return m_fake.calls.size() == before + 1; }, 10000));
+            QCOMPARE(m_fake.calls.constLast().body, QStringLiteral("three.zip"));
+        }
+    }
+
     void withoutAServiceAPostGoesNowhereAndTheNextServiceIsHeard()
     {
-        QVERIFY(m_server.unregisterService(kService));
+        QVERIFY(m_fake.withdraw());
         const qsizetype before = m_fake.calls.size();
         m_manager->showExtractSuccessNotification("/x/nobody");
         settleManager();
         QCOMPARE(m_fake.calls.size(), before);
-        QVERIFY(m_server.registerService(kService));
+        QVERIFY(m_fake.comeBack());
         QVERIFY(posted([&] { m_manager->showArchiveSuccessNotification("/x/again"); }) != 0);
         QCOMPARE(m_fake.calls.size(), before + 1);
         QCOMPARE(m_fake.calls.constLast().summary,

@@ -376,6 +376,27 @@ TEST_F(PreviewTest, StoppedExtractionReportsTheStopAndCanRunAgain)
     EXPECT_DOUBLE_EQ(again.progress.last(), 1.0);
 }
 
+TEST_F(PreviewTest, OneStoppedExtractionLeavesTheOthersAlone)
+{
+    const QString archive = manyEntries(path(QStringLiteral("many.zip")), 500);
+    const Listed listed = list(wrapper, archive);
+    ASSERT_TRUE(listed.ok);
+    // The second waits for the first; each has its own progress and its own stop.
+    auto first = startExtract(wrapper, archive, listed.roots);
+    auto second = startExtract(wrapper, archive, listed.roots);
+    auto third = startExtract(wrapper, archive, listed.roots.mid(0, 1));
+    EXPECT_NE(first->extraction, second->extraction);
+    wrapper->stopExtraction(second->extraction);
+    ASSERT_TRUE(VQTest::waitUntil([&] { return first->done && second->done && third->done; }));
+    EXPECT_TRUE(first->success);
+    EXPECT_TRUE(second->stopped);
+    EXPECT_FALSE(second->success);
+    EXPECT_TRUE(third->success);
+    ASSERT_FALSE(first->progress.isEmpty());
+    EXPECT_DOUBLE_EQ(first->progress.last(), 1.0);
+    EXPECT_TRUE(second->progress.isEmpty());
+}
+
 TEST_F(PreviewTest, ConcurrentListingsEachReceiveTheirOwnRoots)
 {
     // Different archives, and the same archive twice, all at once; many roots each, so

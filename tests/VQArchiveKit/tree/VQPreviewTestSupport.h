@@ -60,6 +60,7 @@ struct Extracted
     bool stopped = false;
     bool onMainThread = false;
     QList<double> progress;
+    quint64 extraction = 0;
 };
 
 /// Starts a listing; the result fills in when its completion runs.
@@ -90,7 +91,7 @@ inline std::shared_ptr<Extracted> startExtract(const VQLAPreviewWrapperPtr& wrap
                                                const QList<VQLAArchiveFileItemPtr>& items)
 {
     auto result = std::make_shared<Extracted>();
-    wrapper->extractSelectedEntries(
+    result->extraction = wrapper->extractSelectedEntries(
         archive, items,
         [result](double fraction, VQLAPreviewWrapper*) { result->progress.append(fraction); },
         [result](const QString& path, bool success, bool stopped) {

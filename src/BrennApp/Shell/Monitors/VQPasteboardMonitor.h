@@ -1,8 +1,11 @@
 // Tells the application that the user copied something, a moment at which the clipboard
 // app may be offered: counts the clipboard's changes and, once per interval at most,
 // posts "pasteboardDidChange" on the notification centre. Never reads what was copied.
-// Nothing starts it at launch; GUI thread only.
+// Nothing starts it at launch; GUI thread only. It is the control the clipboard-app offer
+// stops it through.
 #pragma once
+
+#include "BrennApp/Common/VQPasteboardMonitorControl.h"
 
 #include <QObject>
 
@@ -12,7 +15,7 @@ class QTimer;
 /// Something was copied since the last report; no user information.
 inline constexpr char kPasteboardDidChangeNotification[] = "pasteboardDidChange";
 
-class VQPasteboardMonitor : public QObject
+class VQPasteboardMonitor : public QObject, public VQPasteboardMonitorControl
 {
     Q_OBJECT
 public:
@@ -26,8 +29,8 @@ public:
     /// Starts looking, unless "enablePasteMonitor" is off; earlier copies are not reported.
     void startMonitor();
     /// Stops for good (until the next start): the promotion's "don't remind me".
-    void stopMonitor();
-    bool isRunning() const;
+    void stopMonitor() override;
+    bool isRunning() const override;
 
     /// One look: posts when the clipboard changed since the start or the last report and
     /// "enablePasteMonitor" is on. Run by the timer.

@@ -13,7 +13,10 @@ public:
     virtual ~VQAutoExtractOfferNotifier() = default;
 
     /// Posts the offer of the archive at path and returns at once; extract runs on the
-    /// GUI thread when the user picks the action. False when no notification service is
-    /// there to show it.
-    virtual bool offerAutoExtract(const QString& path, std::function<void()> extract) = 0;
+    /// GUI thread when the user picks the action. False, and neither callback runs, when
+    /// it is known now that no notification service can show it. When that turns out only
+    /// later (the service went away, or it shows no buttons), undelivered runs instead,
+    /// on the GUI thread, so that the offer can be made another way.
+    virtual bool offerAutoExtract(const QString& path, std::function<void()> extract,
+                                  std::function<void()> undelivered) = 0;
 };

@@ -226,9 +226,11 @@ void VQStatusItemController::setPromotePasteFactory(std::function<QWidget*()> fa
 
 void VQStatusItemController::PopoverPromotePaste()
 {
-    VQAnalytics::trackEvent(QStringLiteral("PromotePaste_Show"));
-    if (!m_promotePasteFactory)
+    // The offer belongs under the icon, never in a window of its own; and it never takes
+    // the place of a popover the user has not answered yet (a download's offer).
+    if (!m_promotePasteFactory || !trayShown() || m_popover->isShown())
         return;
+    VQAnalytics::trackEvent(QStringLiteral("PromotePaste_Show"));
     m_popover->setContentViewController(m_promotePasteFactory());
     showPopover();
 }
@@ -273,13 +275,22 @@ void VQStatusItemController::showAutoExtractOffer(const QVariantMap& userInfo)
         showPopover(takeFocus);
         return;
     }
-    if (m_environment.notifier && m_environment.notifier->offerAutoExtract(path, [path, actions] {
-            VQAutoExtractViewController::extractDetectedFile(path, actions);
-        }))
-        return;
     // Neither a tray nor a notification service: the offer comes as a small window.
-    m_popover->setContentViewController(VQAutoExtractViewController::instantiate(path, actions));
-    m_popover->showRelativeTo(QRect(), takeFocus);
+    QPointer<VQStatusItemController> self(this);
+    auto offerInWindow = [self, path, actions, takeFocus] {
+        if (!self)
+            return;
+        self->m_popover->setContentViewController(
+            VQAutoExtractViewController::instantiate(path, actions));
+        self->m_popover->showRelativeTo(QRect(), takeFocus);
+    };
+    if (m_environment.notifier &&
+        m_environment.notifier->offerAutoExtract(
+            path,
+            [path, actions] { VQAutoExtractViewController::extractDetectedFile(path, actions); },
+            offerInWindow))
+        return;
+    offerInWindow();
 }
 
 void VQStatusItemController::beginHold()

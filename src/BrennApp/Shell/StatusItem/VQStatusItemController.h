@@ -65,7 +65,8 @@ public:
     void AddAutoLogin(QAction* sender);
     void showPopover();
     void closePopover();
-    /// Shows the clipboard app's offer made by factory (set by the promotions).
+    /// Shows the clipboard app's offer made by factory (set by the delegate) in the
+    /// popover; nothing without a tray or while the popover shows something else.
     void PopoverPromotePaste();
     void setPromotePasteFactory(std::function<QWidget*()> factory);
 

@@ -43,10 +43,13 @@ public:
     bool serviceThere = true;
     QStringList offered;
     std::function<void()> lastExtract;
-    bool offerAutoExtract(const QString& path, std::function<void()> extract) override
+    std::function<void()> lastUndelivered;
+    bool offerAutoExtract(const QString& path, std::function<void()> extract,
+                          std::function<void()> undelivered) override
     {
         offered.append(path);
         lastExtract = std::move(extract);
+        lastUndelivered = std::move(undelivered);
         return serviceThere;
     }
 };

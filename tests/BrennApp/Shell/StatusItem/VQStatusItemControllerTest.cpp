@@ -12,6 +12,7 @@
 #include "BrennApp/Common/VQUtil.h"
 #include "BrennApp/Shell/Monitors/VQMonitorDownloads.h"
 #include "BrennApp/Shell/StatusItem/VQAutoExtractViewController.h"
+#include "BrennApp/Shell/StatusItem/VQMiddleElidedLabel.h"
 #include "BrennApp/Shell/StatusItem/VQMonitorSetupViewController.h"
 #include "BrennApp/Shell/StatusItem/VQStatusMenu.h"
 #include "BrennApp/Shell/StatusItem/VQStatusPopover.h"
@@ -293,12 +294,15 @@ private slots:
     void withoutATrayTheOfferIsANotification_data()
     {
         QTest::addColumn<bool>("serviceThere");
-        QTest::newRow("notification service") << true;
-        QTest::newRow("no notification service either") << false;
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("notification service") << true << true;
+        QTest::newRow("no notification service either") << false << false;
+        QTest::newRow("the service goes before it shows it") << true << false;
     }
     void withoutATrayTheOfferIsANotification()
     {
         QFETCH(bool, serviceThere);
+        QFETCH(bool, delivered);
         harness().item.available = false;
         harness().notifier.serviceThere = serviceThere;
         setMonitoring(true);
@@ -312,9 +316,18 @@ private slots:
         harness().controller->showAutoExtractOffer(
             {{QString::fromLatin1(kMonitorNewArchivePathsKey), QStringList{path}}});
         QCOMPARE(harness().notifier.offered, QStringList{path});
+        if (serviceThere && !delivered)
+            harness().notifier.lastUndelivered();
         // Without anywhere else to show it, the offer is a small window of its own.
-        QCOMPARE(popover()->isShown(), !serviceThere);
-        if (serviceThere) {
+        QCOMPARE(popover()->isShown(), !delivered);
+        if (!delivered) {
+            auto* offer =
+                qobject_cast<VQAutoExtractViewController*>(popover()->contentViewController());
+            QVERIFY(offer);
+            QCOMPARE(offer->detectedFileNameLabel()->fullText(), path);
+            popover()->close();
+        }
+        if (delivered) {
             harness().notifier.lastExtract();
             QCOMPARE(extracted, QStringList{path});
             QCOMPARE(harness().openMainWindowCalls, 1);
