@@ -86,7 +86,9 @@ public:
     /// Extracts entries into the cache. completion gets the cache folder after a
     /// successful extraction; failed (when given) is told of every other ending, with
     /// whether the extraction was stopped on request and whether a password was wrong.
-    void extractEntriesForPreview(
+    /// Returns the extraction's number for the wrapper's stopExtraction(), 0 when none
+    /// started (the window is closing).
+    quint64 extractEntriesForPreview(
         const QString& archivePath, const QList<VQLAArchiveFileItemPtr>& entries,
         std::function<void()> start, std::function<void(double fraction)> progress,
         std::function<void(const QString& folder)> completion,
@@ -151,6 +153,7 @@ private:
     // its number and ignored.
     quint64 m_viewingRun = 0;
     VQLAArchiveFileItemPtr m_viewingItem;
+    quint64 m_viewingExtraction = 0;
     /// Cache paths of the entries this process extracted whole.
     QSet<QString> m_cachedEntries;
     /// Cache paths of entries whose password was wrong, noted on the engine thread and

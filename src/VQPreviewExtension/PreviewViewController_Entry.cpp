@@ -91,13 +91,10 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
     }
     const quint64 run = ++m_viewingRun;
     m_viewingItem = item;
-    m_previewWrapper->watchEntry(item->fullPath(),
-                                 {cachePath, VQLAPreviewWrapper::itemPathAlt(m_previewFile, *item)},
-                                 m_viewingCap);
     const auto stillCurrent = [this, item] {
         return m_entryModel->itemForIndex(m_archiveOutlineView->currentIndex()) == item;
     };
-    extractEntriesForPreview(
+    m_viewingExtraction = extractEntriesForPreview(
         m_previewFile, {item},
         [this] {
             m_progressCircle->setValue(0);
@@ -143,6 +140,11 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
             else if (!stopped)
                 showLabel(localized(passwordError ? entryPasswordKey : entryFailedKey));
         });
+    if (m_viewingExtraction != 0) {
+        m_previewWrapper->watchEntry(
+            m_viewingExtraction, item->fullPath(),
+            {cachePath, VQLAPreviewWrapper::itemPathAlt(m_previewFile, *item)}, m_viewingCap);
+    }
 }
 
 void PreviewViewController::stopViewing()
@@ -150,7 +152,8 @@ void PreviewViewController::stopViewing()
     m_progressCircle->hide();
     if (!m_viewingItem)
         return;
-    m_previewWrapper->stopExtractSelectedEntries();
+    // Only the viewing run: a drag's extraction goes on.
+    m_previewWrapper->stopExtraction(m_viewingExtraction);
     m_previewWrapper->stopWatching();
     m_viewingItem.reset();
     ++m_viewingRun;
@@ -187,20 +190,18 @@ void PreviewViewController::showTooLarge(const VQLAArchiveFileItem& item)
     m_progressCircle->hide();
 }
 
-void PreviewViewController::extractEntriesForPreview(const QString& archivePath,
-                                                     const QList<VQLAArchiveFileItemPtr>& entries,
-                                                     std::function<void()> start,
-                                                     std::function<void(double)> progress,
-                                                     std::function<void(const QString&)> completion,
-                                                     std::function<void(bool, bool)> failed)
+quint64 PreviewViewController::extractEntriesForPreview(
+    const QString& archivePath, const QList<VQLAArchiveFileItemPtr>& entries,
+    std::function<void()> start, std::function<void(double)> progress,
+    std::function<void(const QString&)> completion, std::function<void(bool, bool)> failed)
 {
     if (m_closing)
-        return;
+        return 0;
     if (start)
         start();
     runStarted();
     QPointer<PreviewViewController> self(this);
-    m_previewWrapper->extractSelectedEntries(
+    return m_previewWrapper->extractSelectedEntries(
         archivePath, entries,
         [self, progress](double fraction, VQLAPreviewWrapper*) {
             if (!self || self->m_closing || !(fraction > 0))

@@ -6,10 +6,11 @@
 
 #include <sys/stat.h>
 
-void VQCappedPreviewWrapper::watchEntry(const QString& entryPath, const QStringList& files,
-                                        qint64 cap)
+void VQCappedPreviewWrapper::watchEntry(quint64 extraction, const QString& entryPath,
+                                        const QStringList& files, qint64 cap)
 {
     QMutexLocker lock(&m_watchMutex);
+    m_watchedExtraction = extraction;
     m_watchedEntry = entryPath;
     m_watchedFiles = files;
     m_cap = cap;
@@ -24,22 +25,12 @@ void VQCappedPreviewWrapper::stopWatching()
     m_capReached = false;
 }
 
-void VQCappedPreviewWrapper::extractSelectedEntries(const QString& path,
-                                                    const QList<VQLAArchiveFileItemPtr>& fileItems,
-                                                    VQLAPreviewProgressBlock progressBlock,
-                                                    VQLAPreviewExtractBlock compeletion)
-{
-    ++m_extractions;
-    VQLAPreviewWrapper::extractSelectedEntries(path, fileItems, std::move(progressBlock),
-                                               std::move(compeletion));
-}
-
 void VQCappedPreviewWrapper::capReachedLocked()
 {
     m_capReached = true;
     m_watchedEntry.clear();
     m_watchedFiles.clear();
-    stopExtractSelectedEntries();
+    stopExtraction(m_watchedExtraction);
 }
 
 bool VQCappedPreviewWrapper::engineShouldStopExtraction(VQEngineUnpacker* engine)

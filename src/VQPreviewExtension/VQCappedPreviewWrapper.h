@@ -18,18 +18,14 @@ public:
     using VQLAPreviewWrapper::engine;
 
     /// Watches the entry at entryPath (its path in the archive) and its files in the
-    /// cache (its cache path and the alternative) from now on. GUI thread.
-    void watchEntry(const QString& entryPath, const QStringList& files, qint64 cap);
+    /// cache (its cache path and the alternative) while extraction runs; only that
+    /// extraction is stopped at the cap. GUI thread.
+    void watchEntry(quint64 extraction, const QString& entryPath, const QStringList& files,
+                    qint64 cap);
     /// Stops watching and forgets that the cap was reached.
     void stopWatching();
     /// Whether the watched extraction was stopped because the entry passed the cap.
     bool capReached() const { return m_capReached; }
-
-    /// The number of extractions asked of the wrapper so far.
-    int extractionsStarted() const { return m_extractions; }
-    void extractSelectedEntries(const QString& path, const QList<VQLAArchiveFileItemPtr>& fileItems,
-                                VQLAPreviewProgressBlock progressBlock,
-                                VQLAPreviewExtractBlock compeletion);
 
     bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
     void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,
@@ -40,9 +36,9 @@ private:
     void capReachedLocked();
 
     mutable QMutex m_watchMutex;
+    quint64 m_watchedExtraction = 0;
     QString m_watchedEntry;
     QStringList m_watchedFiles;
     qint64 m_cap = 0;
     std::atomic<bool> m_capReached{false};
-    std::atomic<int> m_extractions{0};
 };

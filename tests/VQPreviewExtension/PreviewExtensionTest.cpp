@@ -275,7 +275,7 @@ void PreviewExtensionTest::aCachedEntryIsShownWithoutTheArchive()
     const QString small = cachePath(archive, "small.txt");
     QVERIFY(VQTest::waitUntil([&] { return shows(controller.get(), small); }));
     QCOMPARE(controller->preview()->shownText(), QString("small"));
-    const int extractions = controller->previewWrapper()->extractionsStarted();
+    const quint64 extractions = controller->previewWrapper()->extractionsAsked();
 
     // With the archive gone no extraction can succeed: what shows comes from the cache.
     QVERIFY(QFile::rename(archive, archive + ".gone"));
@@ -288,7 +288,7 @@ void PreviewExtensionTest::aCachedEntryIsShownWithoutTheArchive()
     QVERIFY(VQTest::waitUntil([&] { return shows(controller.get(), small); }));
     QCOMPARE(controller->preview()->shownText(), QString("small"));
     QVERIFY(output.text().contains("file exist:" + small));
-    QCOMPARE(controller->previewWrapper()->extractionsStarted(), extractions + 1);
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), extractions + 1);
     closeAndWait(controller.get());
 }
 
@@ -296,7 +296,7 @@ void PreviewExtensionTest::anEmptyEntryIsExtractedEachTime()
 {
     auto controller = open(m_archive);
     const QString empty = cachePath(m_archive, "empty.txt");
-    int before = controller->previewWrapper()->extractionsStarted();
+    quint64 before = controller->previewWrapper()->extractionsAsked();
     for (int round = 0; round < 2; ++round) {
         select(controller.get(), "small.txt");
         QVERIFY(VQTest::waitUntil(
@@ -304,8 +304,8 @@ void PreviewExtensionTest::anEmptyEntryIsExtractedEachTime()
         select(controller.get(), "empty.txt");
         QVERIFY(VQTest::waitUntil([&] { return shows(controller.get(), empty); }));
         // A copy of nothing proves nothing: each selection extracts it again.
-        QVERIFY(controller->previewWrapper()->extractionsStarted() > before);
-        before = controller->previewWrapper()->extractionsStarted();
+        QVERIFY(controller->previewWrapper()->extractionsAsked() > before);
+        before = controller->previewWrapper()->extractionsAsked();
     }
     closeAndWait(controller.get());
 }
@@ -319,13 +319,13 @@ void PreviewExtensionTest::aFolderShowsTheLabel()
     QVERIFY(VQTest::waitUntil(
         [&] { return shows(controller.get(), cachePath(m_archive, "small.txt")); }));
     QVERIFY(controller->previewLabel()->isHidden());
-    const int extractions = controller->previewWrapper()->extractionsStarted();
+    const quint64 extractions = controller->previewWrapper()->extractionsAsked();
     select(controller.get(), "docs");
     QVERIFY(VQTest::waitUntil([&] { return controller->previewLabel()->isVisible(); }));
     QCOMPARE(controller->previewLabel()->text(), localized(PreviewViewController::selectFileKey));
     QCOMPARE(controller->preview()->shownKind(), VQQuickLookView::Kind::Nothing);
     QVERIFY(controller->progressCircle()->isHidden());
-    QCOMPARE(controller->previewWrapper()->extractionsStarted(), extractions);
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), extractions);
     closeAndWait(controller.get());
 }
 
@@ -405,7 +405,7 @@ void PreviewExtensionTest::tooLargeEntriesShowTheirFacts()
     // Its header says it is larger than the cap: it is not extracted at all.
     auto controller = open(m_archive);
     controller->setViewingCap(1024 * 1024);
-    const int before = controller->previewWrapper()->extractionsStarted();
+    const quint64 before = controller->previewWrapper()->extractionsAsked();
     select(controller.get(), "big.pdf");
     QVERIFY(VQTest::waitUntil(
         [&] { return controller->preview()->shownKind() == VQQuickLookView::Kind::Facts; }));
@@ -414,7 +414,7 @@ void PreviewExtensionTest::tooLargeEntriesShowTheirFacts()
     QVERIFY(facts.contains("1.2 MB"));
     QVERIFY(!controller->preview()->openButton()->isEnabled());
     QVERIFY(controller->progressCircle()->isHidden());
-    QCOMPARE(controller->previewWrapper()->extractionsStarted(), before);
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), before);
     QVERIFY(!QFileInfo::exists(cachePath(m_archive, "big.pdf")));
     closeAndWait(controller.get());
 }
@@ -429,14 +429,14 @@ void PreviewExtensionTest::theCapCountsTheBytesWritten()
     const VQLAArchiveFileItemPtr item = controller->entryModel()->itemForIndex(index);
     QVERIFY(item);
     const QString path = cachePath(m_archive, "huge.bin");
-    wrapper->watchEntry(item->fullPath(), {path}, 1024 * 1024);
     bool ended = false;
     bool stopped = false;
-    wrapper->extractSelectedEntries(m_archive, {item}, {},
-                                    [&](const QString&, bool, bool wasStopped) {
-                                        ended = true;
-                                        stopped = wasStopped;
-                                    });
+    const quint64 extraction = wrapper->extractSelectedEntries(
+        m_archive, {item}, {}, [&](const QString&, bool, bool wasStopped) {
+            ended = true;
+            stopped = wasStopped;
+        });
+    wrapper->watchEntry(extraction, item->fullPath(), {path}, 1024 * 1024);
     QVERIFY(VQTest::waitUntil([&] { return ended; }));
     QVERIFY(stopped);
     QVERIFY(wrapper->capReached());

@@ -3,9 +3,9 @@
 #include "ArchivePreviewViewController.h"
 
 #include "ArchiveEntryFilterModel.h"
-#include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 
 #include "BrennApp/Common/FileTypeClassifier.h"
 #include "BrennApp/Common/StringLocalized.h"

@@ -7,7 +7,7 @@
 // drag's object instead, and the entries are delivered straight into its folder.
 #include "ArchivePreviewViewController.h"
 
-#include "ArchiveOutlineView.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "UnarchiveProgressViewController.h"
 
 #include "BrennApp/Common/StringLocalized.h"

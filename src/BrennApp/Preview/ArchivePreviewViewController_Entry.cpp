@@ -4,9 +4,9 @@
 // follow the extraction.
 #include "ArchivePreviewViewController.h"
 
-#include "ArchiveOutlineView.h"
 #include "ProgressCircleView.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "UnarchiveProgressViewController.h"
 
 #include "BrennApp/Common/VQAnalytics.h"

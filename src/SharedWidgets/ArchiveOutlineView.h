@@ -1,6 +1,7 @@
-// The preview window's entry outline: a tree view that opens many folders at once in one
-// layout of the whole view, rather than laying itself out after each one. A drag of its
-// rows is only announced: the window makes and runs the drag of their entries.
+// The entry outline of the preview window and the previewer: a tree view that opens many
+// folders at once in one layout of the whole view, rather than laying itself out after
+// each one. A drag of its rows is only announced: the window makes and runs the drag of
+// their entries.
 #pragma once
 
 #include <QModelIndexList>
