@@ -16,6 +16,7 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQFileControl.h"
 

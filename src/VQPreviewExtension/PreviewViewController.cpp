@@ -6,6 +6,7 @@
 #include "BrennApp/Common/FileTypeClassifier.h"
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "SharedWidgets/DarkAwareView.h"
 #include "SharedWidgets/VQQuickLookView.h"
 #include "VQArchiveKit/VQLibArchivePassword.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,7 +57,7 @@ void PreviewViewController::setupUI()
     setMinimumSize(560, 320);
 
     m_entryModel = new ArchiveEntryModel(this);
-    m_archiveOutlineView = new QTreeView;
+    m_archiveOutlineView = new ArchiveOutlineView;
     m_archiveOutlineView->setObjectName(QStringLiteral("archiveOutlineView"));
     m_archiveOutlineView->setModel(m_entryModel);
     // Every row is one line high: the view need not measure 50,000 of them.
@@ -64,6 +66,10 @@ void PreviewViewController::setupUI()
     m_archiveOutlineView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_archiveOutlineView->setAllColumnsShowFocus(true);
     m_archiveOutlineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_archiveOutlineView->setDragEnabled(true);
+    m_archiveOutlineView->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(m_archiveOutlineView, &ArchiveOutlineView::dragStarted, this,
+            &PreviewViewController::startEntryDrag);
     QHeaderView* header = m_archiveOutlineView->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(ArchiveEntryModel::NameColumn, QHeaderView::Stretch);
@@ -73,6 +79,18 @@ void PreviewViewController::setupUI()
     m_listingSpinner = new PreviewProgressIndicator(m_archiveOutlineView);
     m_listingSpinner->setIndeterminate(true);
     m_listingSpinner->hide();
+    m_dragNotice = new QLabel(m_archiveOutlineView);
+    m_dragNotice->setTextFormat(Qt::PlainText);
+    m_dragNotice->setWordWrap(true);
+    m_dragNotice->setAlignment(Qt::AlignCenter);
+    m_dragNotice->setMargin(8);
+    m_dragNotice->setAutoFillBackground(true);
+    m_dragNotice->setBackgroundRole(QPalette::ToolTipBase);
+    m_dragNotice->setForegroundRole(QPalette::ToolTipText);
+    m_dragNotice->hide();
+    m_dragNoticeTimer = new QTimer(this);
+    m_dragNoticeTimer->setSingleShot(true);
+    connect(m_dragNoticeTimer, &QTimer::timeout, m_dragNotice, &QWidget::hide);
 
     m_previewContainerView = new DarkAwareView;
     m_preview = new VQQuickLookView;
@@ -193,6 +211,7 @@ void PreviewViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeListingSpinner();
+    placeDragNotice();
 }
 
 void PreviewViewController::keyPressEvent(QKeyEvent* event)

@@ -4,11 +4,13 @@
 // from there afterwards; a folder shows the label. The previewer never asks for a
 // password: protected entries say so. Its implementation is split by concern:
 // PreviewViewController.cpp (set-up, listing, closing) and PreviewViewController_Entry.cpp
-// (selection, extraction and showing).
+// (selection, extraction and showing) and PreviewViewController_Drag.cpp (dragging entries
+// out and delivering them into a folder).
 #pragma once
 
 #include "VQCappedPreviewWrapper.h"
 
+#include "BrennApp/Common/VQError.h"
 #include "VQArchiveKit/VQLAArchiveFileItem.h"
 #include "VQArchiveKit/VQLAPreviewWrapperDelegate.h"
 
@@ -19,13 +21,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ArchiveEntryModel;
+class ArchiveOutlineView;
 class DarkAwareView;
 class PreviewProgressIndicator;
 class QLabel;
+class QDrag;
 class QSplitter;
-class QTreeView;
+class QTimer;
+class VQEntryDragSession;
 class VQQuickLookView;
 
 class PreviewViewController : public QWidget, public VQLAPreviewWrapperDelegate
@@ -50,6 +56,8 @@ public:
     static constexpr const char* entryPasswordKey =
         "PreviewViewController.previewLabel.entryNeedsPassword";
     static constexpr const char* entryTooLargeKey = "PreviewViewController.facts.tooLarge";
+    static constexpr const char* dragNotReadyKey = "PreviewViewController.drag.notReady";
+    static constexpr const char* copyFailedKey = "Error.CopyFile";
 
     explicit PreviewViewController(QWidget* parent = nullptr);
     /// Writes "PreviewViewController deinited".
@@ -57,7 +65,7 @@ public:
 
     // Outlets.
     QSplitter* spliteView() const { return m_spliteView; }
-    QTreeView* archiveOutlineView() const { return m_archiveOutlineView; }
+    ArchiveOutlineView* archiveOutlineView() const { return m_archiveOutlineView; }
     DarkAwareView* previewContainerView() const { return m_previewContainerView; }
     QLabel* previewLabel() const { return m_previewLabel; }
     PreviewProgressIndicator* progressCircle() const { return m_progressCircle; }
@@ -97,6 +105,30 @@ public:
     /// requireContent a file must not be empty.
     bool isCachedHere(const VQLAArchiveFileItem& item, bool requireContent) const;
 
+    // Dragging entries out.
+    /// The entries of the selected rows, in the outline's order.
+    QList<VQLAArchiveFileItemPtr> selectedItems() const;
+    /// A drag of the entries: copy only, with the URLs of export copies of the entries
+    /// (none until all are in place) and the drag-extract formats; entries not extracted
+    /// whole here are extracted when the drag starts. The caller runs it.
+    QDrag* makeEntryDrag(const QList<VQLAArchiveFileItemPtr>& items);
+    /// Drags the selected entries out, through the drag runner; the outline starts it.
+    void startEntryDrag();
+    /// Runs a drag the way the platform does; tests put their own in its place.
+    using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions supported,
+                                                    Qt::DropAction preferred)>;
+    static void setDragRunner(DragRunner runner);
+    /// Told once per entry: the entry, and the URL it was written to or why it was not.
+    using WriteCompletion = std::function<void(const VQLAArchiveFileItemPtr& entry, const QUrl& url,
+                                               std::optional<VQError> error)>;
+    /// Writes the entries into folder under free names ("a 2.txt" when "a.txt" is taken):
+    /// copies of those extracted here, the others extracted first in one run. A copy that
+    /// fails is shown in the window once per call. completion runs on the GUI thread.
+    void writeItems(const QList<VQLAArchiveFileItemPtr>& entries, const QString& folder,
+                    WriteCompletion completion);
+    /// The notice that asks to drag again, while it is shown.
+    QLabel* dragNotice() const { return m_dragNotice; }
+
     // The preview wrapper's questions, on its engine thread: the previewer has no one to
     // ask, so every password is the empty one.
     QString loadPreviewNeedPassword(VQLAPreviewWrapper* wrapper) override;
@@ -132,11 +164,32 @@ private:
     /// forgets those reports.
     bool takePasswordErrors(const QString& archivePath,
                             const QList<VQLAArchiveFileItemPtr>& entries);
+    void exportDragEntries(const std::shared_ptr<VQEntryDragSession>& session,
+                           const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes,
+                           std::function<void(const QList<int>& lost)> missing);
+    void extractForDrag(const std::shared_ptr<VQEntryDragSession>& session,
+                        const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes);
+    bool deliverDroppedEntries(const std::shared_ptr<VQEntryDragSession>& session,
+                               const QList<VQLAArchiveFileItemPtr>& items, const QString& folder);
+    /// Copies the cached entries into folder on a worker; missing (when given) gets those
+    /// whose copy is gone from the cache, else they fail.
+    void copyExtractedItems(const QList<VQLAArchiveFileItemPtr>& entries, const QString& folder,
+                            WriteCompletion completion, const std::shared_ptr<bool>& failureShown,
+                            std::function<void(const QList<VQLAArchiveFileItemPtr>&)> missing);
+    /// Copies source into folder as name or the first free numbered name; the path used,
+    /// or a null text with the reason. Worker threads.
+    static QString copyFile(const QString& source, const QString& folder, const QString& name,
+                            QString* reason);
+    void presentCopyError(const QString& reason);
+    void showDragNotice(const QString& text);
+    void placeDragNotice();
     void runStarted() { ++m_runsInFlight; }
     void runEnded() { --m_runsInFlight; }
 
     QSplitter* m_spliteView = nullptr;
-    QTreeView* m_archiveOutlineView = nullptr;
+    ArchiveOutlineView* m_archiveOutlineView = nullptr;
+    QLabel* m_dragNotice = nullptr;
+    QTimer* m_dragNoticeTimer = nullptr;
     DarkAwareView* m_previewContainerView = nullptr;
     QLabel* m_previewLabel = nullptr;
     PreviewProgressIndicator* m_progressCircle = nullptr;

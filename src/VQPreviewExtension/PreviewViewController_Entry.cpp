@@ -8,6 +8,7 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "SharedWidgets/VQQuickLookView.h"
 #include "VQArchiveKit/VQFileControl.h"
 
@@ -46,9 +47,15 @@ bool PreviewViewController::isCachedHere(const VQLAArchiveFileItem& item, bool r
     if (m_previewFile.isEmpty())
         return false;
     const QString path = VQLAPreviewWrapper::itemPath(m_previewFile, item);
-    // Only what this process extracted whole counts: a run that was stopped may have
-    // left part of a file behind.
-    if (path.isEmpty() || !m_cachedEntries.contains(path))
+    if (path.isEmpty())
+        return false;
+    // Only what this process extracted whole counts, the entry itself or a folder above
+    // it: a run that was stopped may have left part of a file behind, and a folder one of
+    // whose files was shown holds only that file.
+    bool whole = m_cachedEntries.contains(path);
+    for (VQLAArchiveFileItemPtr above = item.parent(); !whole && above; above = above->parent())
+        whole = m_cachedEntries.contains(VQLAPreviewWrapper::itemPath(m_previewFile, *above));
+    if (!whole)
         return false;
     const QFileInfo info(path);
     if (!info.exists())

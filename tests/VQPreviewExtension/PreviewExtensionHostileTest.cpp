@@ -3,6 +3,7 @@
 // never with a dialog, and nothing is written outside this process's cache.
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "SharedWidgets/VQQuickLookView.h"
 #include "VQArchiveKit/VQFileControl.h"
 #include "VQPreviewExtension/PreviewProgressIndicator.h"

@@ -7,6 +7,7 @@
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQFileRevealer.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
+#include "SharedWidgets/ArchiveOutlineView.h"
 #include "SharedWidgets/DarkAwareView.h"
 #include "SharedWidgets/VQQuickLookView.h"
 #include "VQArchiveKit/VQFileControl.h"
