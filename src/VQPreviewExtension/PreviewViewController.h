@@ -169,6 +169,10 @@ private:
                            std::function<void(const QList<int>& lost)> missing);
     void extractForDrag(const std::shared_ptr<VQEntryDragSession>& session,
                         const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes);
+    /// Whether a drag is extracting the entry at path, a folder around it or one below it.
+    bool dragInFlightOverlaps(const QString& path) const;
+    /// A drag's extraction of the entries at paths has ended.
+    void dragExtractionEnded(const QStringList& paths);
     bool deliverDroppedEntries(const std::shared_ptr<VQEntryDragSession>& session,
                                const QList<VQLAArchiveFileItemPtr>& items, const QString& folder);
     /// Copies the cached entries into folder on a worker; missing (when given) gets those
@@ -190,6 +194,15 @@ private:
     ArchiveOutlineView* m_archiveOutlineView = nullptr;
     QLabel* m_dragNotice = nullptr;
     QTimer* m_dragNoticeTimer = nullptr;
+    /// Cache paths of the entries a drag is extracting now.
+    QSet<QString> m_dragInFlight;
+    /// Drags that wait for entries another drag is extracting.
+    struct DragWaiter
+    {
+        QStringList paths;
+        std::function<void()> resume;
+    };
+    QList<DragWaiter> m_dragWaiters;
     DarkAwareView* m_previewContainerView = nullptr;
     QLabel* m_previewLabel = nullptr;
     PreviewProgressIndicator* m_progressCircle = nullptr;

@@ -45,6 +45,13 @@ QString cachedSource(const QString& archivePath, const VQLAArchiveFileItem& item
     return QString();
 }
 
+// Whether extracting one of the two cache paths writes into the other: the same entry, or
+// a folder and an entry below it.
+bool overlaps(const QString& a, const QString& b)
+{
+    return a == b || a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
+}
+
 PreviewViewController::DragRunner& runner()
 {
     static PreviewViewController::DragRunner run;
@@ -184,23 +191,97 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
 {
     if (indexes.isEmpty())
         return;
+    // An entry an earlier drag is still extracting (itself or a folder around it or an
+    // entry below it) is not extracted again into the same place: this drag takes it from
+    // the cache once that run has ended.
+    QList<int> fresh;
+    QList<int> waiting;
+    QStringList waitingPaths;
+    for (int index : indexes) {
+        const QString path = VQLAPreviewWrapper::itemPath(m_previewFile, *items.at(index));
+        if (!path.isNull() && dragInFlightOverlaps(path)) {
+            waiting.append(index);
+            waitingPaths.append(path);
+        } else {
+            fresh.append(index);
+        }
+    }
+    QPointer<PreviewViewController> self(this);
+    if (!waiting.isEmpty()) {
+        m_dragWaiters.append({waitingPaths, [self, session, items, waiting] {
+                                  QList<int> cached;
+                                  for (int index : waiting) {
+                                      if (self && self->isCachedHere(*items.at(index), false))
+                                          cached.append(index);
+                                      else
+                                          session->setExported(index, QString());
+                                  }
+                                  if (self && !cached.isEmpty())
+                                      self->exportDragEntries(session, items, cached, nullptr);
+                              }});
+    }
+    if (fresh.isEmpty())
+        return;
     QList<VQLAArchiveFileItemPtr> chosen;
-    for (int index : indexes)
+    QStringList paths;
+    for (int index : fresh) {
         chosen.append(items.at(index));
-    const auto fail = [session, indexes] {
-        for (int index : indexes)
+        paths.append(VQLAPreviewWrapper::itemPath(m_previewFile, *items.at(index)));
+    }
+    const auto ended = [self, paths] {
+        if (self)
+            self->dragExtractionEnded(paths);
+    };
+    const auto fail = [session, fresh] {
+        for (int index : fresh)
             session->setExported(index, QString());
     };
-    QPointer<PreviewViewController> self(this);
+    for (const QString& path : std::as_const(paths)) {
+        if (!path.isNull()) // an unsafe name: its extraction fails and writes nothing
+            m_dragInFlight.insert(path);
+    }
     const quint64 extraction = extractEntriesForPreview(
         m_previewFile, chosen, nullptr, nullptr,
-        [self, session, items, indexes](const QString&) {
+        [self, session, items, fresh, ended](const QString&) {
             if (self)
-                self->exportDragEntries(session, items, indexes, nullptr);
+                self->exportDragEntries(session, items, fresh, nullptr);
+            ended();
         },
-        [fail](bool, bool) { fail(); });
-    if (extraction == 0)
+        [fail, ended](bool, bool) {
+            fail();
+            ended();
+        });
+    if (extraction == 0) {
         fail();
+        ended();
+    }
+}
+
+bool PreviewViewController::dragInFlightOverlaps(const QString& path) const
+{
+    return std::any_of(m_dragInFlight.cbegin(), m_dragInFlight.cend(),
+                       [&path](const QString& other) { return overlaps(path, other); });
+}
+
+void PreviewViewController::dragExtractionEnded(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_dragInFlight.remove(path);
+    // Drags that waited for these entries take them now (or fail with them).
+    QList<std::function<void()>> ready;
+    for (auto it = m_dragWaiters.begin(); it != m_dragWaiters.end();) {
+        const bool waits =
+            std::any_of(it->paths.cbegin(), it->paths.cend(),
+                        [this](const QString& path) { return dragInFlightOverlaps(path); });
+        if (waits) {
+            ++it;
+        } else {
+            ready.append(it->resume);
+            it = m_dragWaiters.erase(it);
+        }
+    }
+    for (const std::function<void()>& resume : std::as_const(ready))
+        resume();
 }
 
 bool PreviewViewController::deliverDroppedEntries(

@@ -90,6 +90,24 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
     }
     if (m_viewingItem == item)
         return; // on its way already
+    if (dragInFlightOverlaps(cachePath)) {
+        // A drag's run is writing this entry, and its copies are links of that file:
+        // writing it again could change what a drop target is reading. It is shown from
+        // the cache once that run has ended, if it is still the current row.
+        m_preview->setPreviewItemURL(QUrl());
+        m_progressCircle->setValue(0);
+        m_progressCircle->show();
+        m_progressCircle->raise();
+        QPointer<PreviewViewController> self(this);
+        const QPersistentModelIndex row(index);
+        m_dragWaiters.append({{cachePath}, [self, row, item] {
+                                  if (self && !self->m_closing && row.isValid() &&
+                                      self->m_entryModel->itemForIndex(
+                                          self->m_archiveOutlineView->currentIndex()) == item)
+                                      self->previewSelectedItem(row);
+                              }});
+        return;
+    }
     // The header's size is enough to leave an entry out; what is written is watched too,
     // as a header may claim less than the entry holds.
     if (item->fileSize() > m_viewingCap) {

@@ -1,7 +1,8 @@
 // Dragging entries out of the previewer, offscreen: the drag's data for entries extracted
 // here (export copies under their own names, hard links of the cache, copy only) and for
 // entries not yet extracted (nothing handed out, an extraction started, the window saying
-// to drag again, then the copies), copies that outlive the cache, and the delivery into a
+// to drag again, then the copies), a second drag or a selection of what a drag is still
+// extracting (no second write), copies that outlive the cache, and the delivery into a
 // folder under free names, with a failed copy told and not reported as delivered.
 #include "BrennApp/Common/StringLocalized.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
@@ -65,6 +66,10 @@ class PreviewExtensionDragTest : public QObject
     }
     static VQLAArchiveFileItemPtr entry(PreviewViewController* controller, const QString& path)
     {
+        return controller->entryModel()->itemForIndex(row(controller, path));
+    }
+    static QModelIndex row(PreviewViewController* controller, const QString& path)
+    {
         QAbstractItemModel* model = controller->entryModel();
         QModelIndex parent;
         QModelIndex found;
@@ -76,7 +81,7 @@ class PreviewExtensionDragTest : public QObject
             }
             parent = found;
         }
-        return controller->entryModel()->itemForIndex(found);
+        return found;
     }
     /// Extracts the entries here, as a selection or an earlier drag would have.
     static bool extractHere(PreviewViewController* controller,
@@ -99,6 +104,7 @@ private slots:
     void initTestCase();
     void aCachedEntryDragsItsExportCopy();
     void anEntryNotExtractedYetIsExtractedFirst();
+    void aSecondDragWaitsForTheFirstsExtraction();
     void theExportCopiesOutliveTheCache();
     void writeItemsDeliversUnderFreeNames_data();
     void writeItemsDeliversUnderFreeNames();
@@ -183,6 +189,39 @@ void PreviewExtensionDragTest::anEntryNotExtractedYetIsExtractedFirst()
     QCOMPARE(VQTest::readFile(urls.at(1).toLocalFile()), QByteArray("alpha"));
     // Asked again, the same answer, and no new work.
     QCOMPARE(uriList(data), urls);
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), passes + 1);
+    closeAndWait(controller.get());
+}
+
+void PreviewExtensionDragTest::aSecondDragWaitsForTheFirstsExtraction()
+{
+    auto controller = open();
+    const VQLAArchiveFileItemPtr folder = entry(controller.get(), "docs");
+    const VQLAArchiveFileItemPtr inner = entry(controller.get(), "docs/sub/deep.txt");
+    QVERIFY(folder && inner);
+    const quint64 passes = controller->previewWrapper()->extractionsAsked();
+    QSignalSpy shown(controller.get(), &PreviewViewController::previewFileShown);
+    std::unique_ptr<QDrag> first(controller->makeEntryDrag({folder}));
+    // Dragged again before the first run ended: the entry below the folder is not written
+    // a second time into the place the first drag's copies link to (it is written in
+    // place), nor is it extracted for viewing when a file of the folder is selected.
+    std::unique_ptr<QDrag> second(controller->makeEntryDrag({inner}));
+    QVERIFY(first && second);
+    controller->archiveOutlineView()->setCurrentIndex(row(controller.get(), "docs/readme.txt"));
+    QVERIFY(VQTest::waitUntil([&] { return !shown.isEmpty(); }));
+    QCOMPARE(shown.first().first().toUrl().fileName(), QString("readme.txt"));
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), passes + 1);
+    auto* firstData = qobject_cast<VQEntryDragMimeData*>(first->mimeData());
+    auto* secondData = qobject_cast<VQEntryDragMimeData*>(second->mimeData());
+    QVERIFY(VQTest::waitUntil(
+        [&] { return firstData->session()->isReady() && secondData->session()->isReady(); }));
+    const QList<QUrl> urls = uriList(secondData);
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(VQTest::readFile(urls.at(0).toLocalFile()), QByteArray("deep"));
+    const QString firstCopy = uriList(firstData).value(0).toLocalFile();
+    QCOMPARE(VQTest::listTree(firstCopy), QStringList({"readme.txt", "sub", "sub/deep.txt"}));
+    // Both drags link the one file the first run wrote.
+    QCOMPARE(inode(urls.at(0).toLocalFile()), inode(firstCopy + "/sub/deep.txt"));
     QCOMPARE(controller->previewWrapper()->extractionsAsked(), passes + 1);
     closeAndWait(controller.get());
 }
