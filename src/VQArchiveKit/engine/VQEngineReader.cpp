@@ -251,8 +251,10 @@ qint32 VQEngineReader::open()
 
 qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
 {
-    *fatal = false;
+    *fatal = m_fatal;
     *end = false;
+    if (m_fatal)
+        return VQEngineError::Damaged;
     const int r = archive_read_next_header(m_archive, entry);
     if (r == ARCHIVE_EOF) {
         *end = true;
@@ -268,8 +270,31 @@ qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
         }
         return VQEngineError::None;
     }
-    *fatal = r == ARCHIVE_FATAL || ++m_failedHeaders >= kMaxFailedHeaders;
+    m_fatal = m_fatal || r == ARCHIVE_FATAL;
+    *fatal = m_fatal || ++m_failedHeaders >= kMaxFailedHeaders;
     return errorFor(r, false);
+}
+
+int VQEngineReader::readDataBlock(const void** block, size_t* size, qint64* offset)
+{
+    if (m_fatal)
+        return ARCHIVE_FATAL;
+    la_int64_t at = 0;
+    const int r = archive_read_data_block(m_archive, block, size, &at);
+    *offset = at;
+    if (r == ARCHIVE_FATAL)
+        m_fatal = true;
+    return r;
+}
+
+qint64 VQEngineReader::readData(void* buffer, size_t size)
+{
+    if (m_fatal)
+        return ARCHIVE_FATAL;
+    const la_ssize_t n = archive_read_data(m_archive, buffer, size);
+    if (n == ARCHIVE_FATAL)
+        m_fatal = true;
+    return n;
 }
 
 qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const

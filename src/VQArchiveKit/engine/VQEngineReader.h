@@ -36,6 +36,13 @@ public:
     /// Reads the next header: 0 with entry set, 0 with end set after the last entry, or
     /// an error number; fatal tells that the archive cannot be read any further.
     qint32 nextHeader(archive_entry** entry, bool* end, bool* fatal);
+    /// archive_read_data_block() and archive_read_data() of the current entry. After
+    /// ARCHIVE_FATAL from any call nothing reaches libarchive again: some of its readers
+    /// (cabinets) corrupt their memory when asked for more after a fatal error.
+    int readDataBlock(const void** block, size_t* size, qint64* offset);
+    qint64 readData(void* buffer, size_t size);
+    /// A call has failed with ARCHIVE_FATAL: the pass must end.
+    bool isFatal() const { return m_fatal; }
 
     /// An error number for libarchive's last failure with result code r.
     qint32 errorFor(int r, bool encryptedEntry) const;
@@ -70,6 +77,7 @@ private:
     std::vector<char> m_buffer;
     qint64 m_consumed = 0;
     int m_failedHeaders = 0;
+    bool m_fatal = false;
     qint64 m_totalBytes = 0;
     bool m_opened = false;
 };

@@ -154,8 +154,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             pass.firstError = error;
         if (m_delegate)
             m_delegate->engine(this, record, target, error);
-        if (error == VQEngineError::OutOfMemory) {
-            passError = error;
+        if (error == VQEngineError::OutOfMemory || pass.reader.isFatal()) {
+            passError = error != VQEngineError::None ? error : VQEngineError::Damaged;
             break;
         }
     }
@@ -197,8 +197,8 @@ qint32 VQEngineUnpacker::applySpannedFacts(Pass& pass, archive_entry* entry)
     QByteArray target(kMaxLinkTarget + 1, Qt::Uninitialized);
     qsizetype length = 0;
     while (length < target.size()) {
-        const la_ssize_t n = archive_read_data(pass.reader.handle(), target.data() + length,
-                                               size_t(target.size() - length));
+        const qint64 n =
+            pass.reader.readData(target.data() + length, size_t(target.size() - length));
         if (n < 0)
             return inSet(pass.reader.errorFor(int(n), archive_entry_is_encrypted(entry)));
         if (n == 0)
@@ -248,14 +248,13 @@ qint32 VQEngineUnpacker::extractEntry(Pass& pass, archive_entry* entry, const VQ
 
 qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
 {
-    archive* reader = pass.reader.handle();
     qint64 end = 0;
     qint64 entryDone = 0;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
-        la_int64_t offset = 0;
-        const int r = archive_read_data_block(reader, &block, &size, &offset);
+        qint64 offset = 0;
+        const int r = pass.reader.readDataBlock(&block, &size, &offset);
         if (r == ARCHIVE_EOF)
             break;
         // A checksum that does not match is only a warning to libarchive (zip).
