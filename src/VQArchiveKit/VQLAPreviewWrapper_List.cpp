@@ -65,10 +65,14 @@ void VQLAPreviewWrapper::runListing(const QString& path, VQLAPreviewListBlock co
                                     quint64 ticket)
 {
     QMutexLocker run(&m_runMutex);
-    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
+    qint32 refused = VQEngineError::None;
+    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path, &refused);
     setPreviewUnpacker(engine);
     setSelectedFileItems({});
     if (!engine) {
+        setExtractError(refused);
+        qInfo().noquote() << QStringLiteral("Preview listing ended with: %1")
+                                 .arg(VQEngineUnpacker::errorDescription(refused));
         deliverList(compeletion, {}, false);
         return;
     }

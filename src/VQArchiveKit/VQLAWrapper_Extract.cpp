@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
 #include <QDir>
@@ -122,9 +123,15 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     const QString temp =
         desDir + QStringLiteral("/.VQTemp") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     setObjectProgressBlock(progressBlock);
-    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
+    qint32 refused = VQEngineError::None;
+    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path, &refused);
     setUnpacker(engine);
     if (!engine) {
+        // Nothing was read; the reason (a pipe or device named like an archive, a file
+        // that is not there) stays readable as the run's extraction error.
+        setExtractError(refused);
+        logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
+                    .arg(VQEngineUnpacker::errorDescription(refused)));
         deliver(compeleteBlock, false, false, QString());
         logLine(QStringLiteral("unarchiveEngineFile finish"));
         return;

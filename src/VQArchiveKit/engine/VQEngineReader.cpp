@@ -1,6 +1,7 @@
 #include "VQEngineReader.h"
 
 #include "VQEngineError.h"
+#include "VQEngineInput.h"
 
 #include <QFile>
 #include <QtDebug>
@@ -80,22 +81,14 @@ struct VQEngineReaderCallbacks
     {
         if (volume->fd >= 0)
             return true;
-        int fd;
-        do {
-            fd = ::open(volume->native.constData(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        qint64 size = 0;
+        const int fd = VQEngineInput::openRegular(volume->native, &size);
         if (fd < 0) {
             archive_set_error(a, errno, "Cannot open %s", volume->native.constData());
             return false;
         }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            archive_set_error(a, EISDIR, "Not a regular file: %s", volume->native.constData());
-            return false;
-        }
         volume->fd = fd;
-        volume->size = st.st_size;
+        volume->size = size;
         return true;
     }
 

@@ -22,8 +22,10 @@ class VQEngineUnpacker
 {
 public:
     /// An extraction object for the archive at path (any volume of a set); none when
-    /// the file cannot be opened for reading.
-    static std::shared_ptr<VQEngineUnpacker> unpackerForPath(const QString& path);
+    /// the file is no regular file or cannot be opened for reading, with the reason in
+    /// error (VQEngineError::SpecialFile for a FIFO, socket or device, else Input).
+    static std::shared_ptr<VQEngineUnpacker> unpackerForPath(const QString& path,
+                                                             qint32* error = nullptr);
     /// A new object on the same archive (its volumes, password and name guess) with
     /// default switches, no delegate and nothing parsed yet.
     std::shared_ptr<VQEngineUnpacker> unpackerOnSameArchive() const;

@@ -3,6 +3,7 @@
 #include "VQEngineUnpacker_p.h"
 
 #include "VQEngineEncodings.h"
+#include "VQEngineInput.h"
 #include "VQEngineZipDirectory.h"
 
 #include <QFile>
@@ -16,8 +17,8 @@ constexpr qsizetype kNameSample = 64 * 1024;
 
 bool startsLikeZip(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!VQEngineInput::open(file, path))
         return false;
     const QByteArray head = file.read(4);
     return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x07\x08", 4) ||

@@ -1,6 +1,7 @@
 #include "VQEngineZipDirectory.h"
 
 #include "VQEngineEncodings.h"
+#include "VQEngineInput.h"
 
 #include <QFile>
 
@@ -82,9 +83,9 @@ QByteArray readAcross(const QStringList& volumes, qsizetype first, qint64 offset
 {
     QByteArray bytes;
     for (qsizetype i = first; i < volumes.size() && bytes.size() < size; ++i) {
-        QFile file(volumes.at(i));
+        QFile file;
         const qint64 start = i == first ? offset : 0;
-        if (!file.open(QIODevice::ReadOnly) || start > file.size() || !file.seek(start))
+        if (!VQEngineInput::open(file, volumes.at(i)) || start > file.size() || !file.seek(start))
             return QByteArray();
         bytes += file.read(size - bytes.size());
     }
@@ -104,8 +105,8 @@ VQEngineZipDirectory::load(const QStringList& volumes, bool severalDisksOnly)
 {
     if (volumes.isEmpty())
         return std::nullopt;
-    QFile file(volumes.last());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!VQEngineInput::open(file, volumes.last()))
         return std::nullopt;
     const std::optional<EndRecord> end = findEnd(file);
     if (!end || end->directoryDisk > end->disk || end->directorySize > (1u << 30) ||

@@ -3,13 +3,18 @@
 #include "VQEngineTestDelegate.h"
 #include "VQTestArchives.h"
 
+#include "VQArchiveKit/VQLAPreviewWrapper.h"
+#include "VQArchiveKit/VQLAWrapper.h"
+
 #include "support/VQTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +93,63 @@ TEST_F(EngineHostile, DamagedCabinetEndsThePassAtItsFirstFatalError)
     EXPECT_EQ(delegate.results.first().first, QStringLiteral("first.bin"));
     EXPECT_EQ(delegate.results.first().second, VQEngineError::Damaged);
     EXPECT_TRUE(VQTest::listTree(dest()).isEmpty()) << "no partial file";
+}
+
+// A pipe or a device named like an archive is refused by every road into the library,
+// before anything opens it (opening a pipe without a writer waits for ever).
+TEST_F(EngineHostile, PipesAndDevicesNamedLikeArchivesAreRefused)
+{
+    const QString pipe = path(QStringLiteral("pipe.zip"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Extraction and listing follow links; a link to a device stands in for one.
+    const QString device = path(QStringLiteral("device.7z"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+
+    for (const QString& special : {pipe, device}) {
+        SCOPED_TRACE(special.toStdString());
+        qint32 error = VQEngineError::None;
+        EXPECT_EQ(VQEngineUnpacker::unpackerForPath(special, &error), nullptr);
+        EXPECT_EQ(error, VQEngineError::SpecialFile);
+
+        auto wrapper = std::make_shared<VQLAWrapper>();
+        int extracted = 0;
+        bool extractedOk = true;
+        wrapper->unarchiveFile(special, dest(), {}, QString(), false, nullptr, nullptr,
+                               [&](bool success, bool, const QString&, VQLABaseWrapper*) {
+                                   ++extracted;
+                                   extractedOk = success;
+                               });
+        ASSERT_TRUE(VQTest::waitUntil([&] { return extracted > 0; }));
+        EXPECT_FALSE(extractedOk);
+        EXPECT_EQ(wrapper->extractError(), VQEngineError::SpecialFile);
+
+        auto preview = std::make_shared<VQLAPreviewWrapper>();
+        int listed = 0;
+        bool listedOk = true;
+        preview->loadPreviewArchiveItems(
+            special, [&](const QList<VQLAArchiveFileItemPtr>&, bool ok, VQLABaseWrapper*) {
+                ++listed;
+                listedOk = ok;
+            });
+        ASSERT_TRUE(VQTest::waitUntil([&] { return listed > 0; }));
+        EXPECT_FALSE(listedOk);
+        EXPECT_EQ(preview->extractError(), VQEngineError::SpecialFile);
+
+        if (special == device)
+            continue; // zip creation keeps a link as a link
+        const QString zip = path(QStringLiteral("out.zip"));
+        int zipped = 0;
+        bool zippedOk = true;
+        wrapper->archiveZipFile({special}, zip, QStringLiteral("out"), QString(), 6, false, 0,
+                                nullptr, [&](bool success, bool, const QString&, VQLABaseWrapper*) {
+                                    ++zipped;
+                                    zippedOk = success;
+                                });
+        ASSERT_TRUE(VQTest::waitUntil([&] { return zipped > 0; }));
+        EXPECT_FALSE(zippedOk);
+        EXPECT_FALSE(QFileInfo::exists(zip));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dest()));
 }
 
 } // namespace
