@@ -4,6 +4,7 @@
 #include "VQEngineInput.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <archive.h>
 
@@ -28,8 +29,10 @@ std::shared_ptr<VQEngineUnpacker> VQEngineUnpacker::unpackerForPath(const QStrin
         return nullptr;
 
     auto archive = std::make_shared<Archive>();
-    archive->path = path;
-    archive->volumes = VQEngineVolumes::discover(path);
+    // Absolute from here on: the disk writer changes its thread's working folder, and
+    // later volumes of a set are opened while it writes.
+    archive->path = QFileInfo(path).absoluteFilePath();
+    archive->volumes = VQEngineVolumes::discover(archive->path);
     return std::shared_ptr<VQEngineUnpacker>(new VQEngineUnpacker(std::move(archive)));
 }
 

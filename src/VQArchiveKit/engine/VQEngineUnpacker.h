@@ -31,6 +31,7 @@ public:
     std::shared_ptr<VQEngineUnpacker> unpackerOnSameArchive() const;
     ~VQEngineUnpacker();
 
+    /// The archive's absolute path (made absolute when the object is made).
     QString archivePath() const;
     /// Every file of the archive, in reading order (all volumes of a set).
     QStringList archiveFiles() const;
