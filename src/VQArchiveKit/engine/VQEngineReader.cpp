@@ -23,7 +23,8 @@ constexpr int kMaxFailedHeaders = 64;
 using SupportFunction = int (*)(archive*);
 
 // Filters that libarchive would run as outside programs when it was built without the
-// library are left out: probe each once.
+// library are left out: probe each once. (lrzip, lzop and grzip are always outside
+// programs, so they are not even candidates.)
 const std::vector<SupportFunction>& builtInFilters()
 {
     static const std::vector<SupportFunction> filters = [] {
@@ -31,7 +32,8 @@ const std::vector<SupportFunction>& builtInFilters()
             archive_read_support_filter_gzip,     archive_read_support_filter_bzip2,
             archive_read_support_filter_xz,       archive_read_support_filter_lzma,
             archive_read_support_filter_zstd,     archive_read_support_filter_lz4,
-            archive_read_support_filter_compress,
+            archive_read_support_filter_compress, archive_read_support_filter_lzip,
+            archive_read_support_filter_uu,       archive_read_support_filter_rpm,
         };
         std::vector<SupportFunction> kept;
         for (SupportFunction candidate : candidates) {
@@ -53,7 +55,8 @@ const SupportFunction kFormats[] = {
     archive_read_support_format_tar,     archive_read_support_format_cpio,
     archive_read_support_format_iso9660, archive_read_support_format_cab,
     archive_read_support_format_lha,     archive_read_support_format_xar,
-    archive_read_support_format_ar,      archive_read_support_format_raw,
+    archive_read_support_format_ar,      archive_read_support_format_warc,
+    archive_read_support_format_raw,
 };
 
 bool contains(const QByteArray& text, const char* part)
