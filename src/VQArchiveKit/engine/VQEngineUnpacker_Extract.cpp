@@ -276,11 +276,13 @@ qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
                 return VQEngineError::Stopped;
         }
     }
-    // Data that ends before the entry's size (a RAR5 volume that is not there reads as
-    // a clean end) would be padded with zeros by the disk writer. Tar entries may end
-    // in a hole, so they are left to libarchive, which reports short tar data itself.
+    // RAR data that ends before the entry's size (a volume that is not there reads as a
+    // clean end) would be padded with zeros by the disk writer. Other readers report
+    // short data themselves, and a clean early end from them is a hole: sparse tar
+    // entries, and zisofs files of an ISO 9660 image that end in zeros.
     const int base = pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK;
-    if (record.size && end < *record.size && base != ARCHIVE_FORMAT_TAR && !record.isHardlink)
+    const bool rar = base == ARCHIVE_FORMAT_RAR || base == ARCHIVE_FORMAT_RAR_V5;
+    if (rar && record.size && end < *record.size && !record.isHardlink)
         return m_archive->volumes.isVolumeSet ? VQEngineError::Input : VQEngineError::Truncated;
     return VQEngineError::None;
 }

@@ -143,6 +143,27 @@ TEST_F(EngineTest, LoneCompressedFileIsNamedAfterTheArchive)
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/notes.txt")), QByteArray("plain notes\n"));
 }
 
+TEST_F(EngineTest, ZisofsFilesThatEndInZerosComeOutWhole)
+{
+    // libarchive leaves a compressed ISO 9660 file's blocks of zeros as holes, so the
+    // data it hands over ends before the file does.
+    const QByteArray zeros = QByteArray("head") + QByteArray(200000, '\0');
+    source(QStringLiteral("iso/zeros.bin"), zeros);
+    source(QStringLiteral("iso/text.txt"), "text\n");
+    ASSERT_EQ(tool(QStringLiteral("xorriso"),
+                   {QStringLiteral("-outdev"), QStringLiteral("x.iso"), QStringLiteral("-map"),
+                    QStringLiteral("iso"), QStringLiteral("/"), QStringLiteral("-set_filter_r"),
+                    QStringLiteral("--zisofs"), QStringLiteral("/"), QStringLiteral("--"),
+                    QStringLiteral("-commit")}),
+              0);
+    auto engine = unpacker(path(QStringLiteral("src/x.iso")));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
+    EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/zeros.bin")), zeros);
+    EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/text.txt")), QByteArray("text\n"));
+}
+
 TEST_F(EngineTest, PlainFilesAndTextAreNoArchives)
 {
     source(QStringLiteral("list.zip"), "not a zip at all, just text\n");
