@@ -59,6 +59,34 @@ const SupportFunction kFormats[] = {
     archive_read_support_format_raw,
 };
 
+// The one format of a volume set, told by the first volume's signature; none when it is
+// not one of these. Every other format probing a set reads ahead across its volumes, and
+// some (ISO 9660 looks 48 KB in) leave libarchive's multi-volume reading broken: a RAR5
+// set of small volumes then ends after its first volume or reads an entry twice.
+SupportFunction setFormat(const QByteArray& native)
+{
+    const int fd = VQEngineInput::openRegular(native);
+    if (fd < 0)
+        return nullptr;
+    char head[8] = {};
+    ssize_t n;
+    do {
+        n = ::read(fd, head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    const QByteArray bytes(head, n > 0 ? int(n) : 0);
+    if (bytes.startsWith(QByteArray("Rar!\x1a\x07\x01\x00", 8)))
+        return archive_read_support_format_rar5;
+    if (bytes.startsWith(QByteArray("Rar!\x1a\x07\x00", 7)))
+        return archive_read_support_format_rar;
+    if (bytes.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6)))
+        return archive_read_support_format_7zip;
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x07\x08") ||
+        bytes.startsWith("PK00"))
+        return archive_read_support_format_zip;
+    return nullptr;
+}
+
 bool contains(const QByteArray& text, const char* part)
 {
     return text.contains(part);
@@ -222,10 +250,16 @@ qint32 VQEngineReader::open()
     m_archive = archive_read_new();
     if (!m_archive)
         return VQEngineError::OutOfMemory;
-    for (SupportFunction format : kFormats)
-        format(m_archive);
-    for (SupportFunction filter : builtInFilters())
-        filter(m_archive);
+    const SupportFunction own =
+        m_volumes.size() > 1 ? setFormat(m_volumes.front()->native) : nullptr;
+    if (own) {
+        own(m_archive);
+    } else {
+        for (SupportFunction format : kFormats)
+            format(m_archive);
+        for (SupportFunction filter : builtInFilters())
+            filter(m_archive);
+    }
 
     archive_read_set_open_callback(m_archive, &VQEngineReaderCallbacks::onOpen);
     archive_read_set_read_callback(m_archive, &VQEngineReaderCallbacks::onRead);
