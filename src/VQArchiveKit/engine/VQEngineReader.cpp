@@ -336,7 +336,7 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
     if (code == ENOMEM)
         return VQEngineError::OutOfMemory;
     const bool unsupported = contains(text, "not supported") || contains(text, "unsupported") ||
-        contains(text, "unavailable");
+        contains(text, "unavailable") || contains(text, "unknown codec");
     // Before the first header the format is not known yet (an encrypted 7z header).
     const int base = formatCode() & ARCHIVE_FORMAT_BASE_MASK;
     const bool undecryptable = isUndecryptableFormat() || base == 0;
@@ -344,8 +344,18 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
         return VQEngineError::EncryptionUnsupported;
     if (encryptedEntry && isUndecryptableFormat())
         return VQEngineError::EncryptionUnsupported;
-    if (contains(text, "passphrase") || contains(text, "decryption"))
+    // Only a failing passphrase is a wrong password: anything else would send the user
+    // into retrying passwords that cannot help.
+    if (contains(text, "passphrase") || (contains(text, "decryption") && !unsupported))
         return VQEngineError::WrongPassword;
+    if (unsupported)
+        return VQEngineError::Unsupported;
+    // libarchive hands encrypted data to these decompressors undecrypted: they fail
+    // whatever the password.
+    if (encryptedEntry &&
+        (contains(text, "bzip2") || contains(text, "lzma") || contains(text, "ppmd") ||
+         contains(text, "xz") || contains(text, "zstd") || contains(text, "lz4")))
+        return VQEngineError::Unsupported;
     // A wrong password passes the one check byte of traditional zip encryption about
     // once in 256 tries; the data then fails to inflate or to match its CRC.
     if (encryptedEntry)
@@ -357,7 +367,7 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
         return VQEngineError::Truncated;
     if (contains(text, "crc") || contains(text, "checksum"))
         return VQEngineError::Checksum;
-    if (unsupported || contains(text, "unknown compression"))
+    if (contains(text, "unknown compression"))
         return VQEngineError::Unsupported;
     // libarchive marks format errors with EILSEQ and its own misuse with EINVAL; any
     // other system error number comes from reading the files.

@@ -117,6 +117,7 @@ private:
     // Extract
     bool shouldStopExtraction();
     qint32 runExtraction(Pass& pass);
+    void beginPass(Pass& pass);
     qint32 applySpannedFacts(Pass& pass, archive_entry* entry);
     qint32 extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record);
     qint32 copyData(Pass& pass, const VQEngineEntry& record);

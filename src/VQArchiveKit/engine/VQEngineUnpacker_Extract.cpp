@@ -106,12 +106,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
                 pass.firstError = inSet(header);
             continue;
         }
-        if (pass.seen == 0) {
-            pass.backslashSeparators = pass.reader.isWindowsFormat();
-            if (m_archive->volumes.files.size() > 1 &&
-                (pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
-                pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
-        }
+        if (pass.seen == 0)
+            beginPass(pass);
         ++pass.seen;
         if (archive_entry_is_encrypted(entry) && pass.reader.isUndecryptableFormat()) {
             // One clear ending, and no question about "continuing" on every entry.
@@ -122,6 +118,9 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
 
         const qint32 spannedError =
             pass.spanned ? applySpannedFacts(pass, entry) : VQEngineError::None;
+        // Asking for a password would not help: libarchive cannot decrypt the entry.
+        const bool undecryptable = pass.zip && archive_entry_is_encrypted(entry) &&
+            pass.zip->undecryptableNames.contains(QByteArray(archive_entry_pathname(entry)));
         VQEngineEntry record;
         makeRecord(pass, entry, record);
         if (archive_entry_size_is_set(entry))
@@ -139,8 +138,12 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         } else {
             if (m_delegate && !m_delegate->engine(this, record, target))
                 continue;
-            error = spannedError != VQEngineError::None ? spannedError
-                                                        : extractEntry(pass, entry, record);
+            if (undecryptable)
+                error = VQEngineError::Unsupported;
+            else if (spannedError != VQEngineError::None)
+                error = spannedError;
+            else
+                error = extractEntry(pass, entry, record);
             if (error == VQEngineDiskWriter::Skipped)
                 continue;
             if (error == VQEngineError::Stopped) {
@@ -178,6 +181,31 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
     if (stopped)
         return pass.firstError != VQEngineError::None ? pass.firstError : VQEngineError::Stopped;
     return pass.firstError;
+}
+
+void VQEngineUnpacker::beginPass(Pass& pass)
+{
+    pass.backslashSeparators = pass.reader.isWindowsFormat();
+    if ((pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+        return;
+    if (m_archive->volumes.files.size() > 1)
+        pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
+    {
+        QMutexLocker lock(&m_archive->mutex);
+        pass.zip = m_archive->zip;
+    }
+    if (!pass.zip) {
+        // No parse read the directory (or it is read again for a new pass).
+        if (std::optional<VQEngineZipDirectory::Summary> summary =
+                VQEngineZipDirectory::read(m_archive->volumes.files, 0)) {
+            pass.zip = summary->facts;
+            QMutexLocker lock(&m_archive->mutex);
+            m_archive->zip = pass.zip;
+        }
+    }
+    // A zip made on Unix (ours among them) may hold "\" in a name.
+    if (pass.zip && !pass.zip->anyWindowsHost)
+        pass.backslashSeparators = false;
 }
 
 // libarchive streams a zip spread over several disks (it reads the directory only of a

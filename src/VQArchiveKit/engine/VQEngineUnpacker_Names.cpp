@@ -122,8 +122,19 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     // or bytes that are valid UTF-8), else the stored bytes in an encoding to choose.
     quint64 encoding = 0;
     bool evident = false;
-    const QByteArray stored =
+    QByteArray stored =
         nameBytes(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry), &evident);
+    // libarchive reads every "\" of a zip name as "/"; in a zip made elsewhere than on
+    // Windows it is part of the name, which the directory has as stored.
+    bool separators = pass.backslashSeparators;
+    if (pass.zip && !pass.zip->backslashNames.isEmpty()) {
+        const auto found = pass.zip->backslashNames.find(stored);
+        if (found != pass.zip->backslashNames.end() && !found->isEmpty()) {
+            stored = found->takeFirst();
+            evident = VQEngineEncodings::isValidUtf8(stored);
+            separators = false;
+        }
+    }
     QString name = decodeName(pass, stored, evident, &encoding, &record.fileName);
     if (pass.reader.isRaw()) {
         // A lone compressed file: name the output after the archive ("x.txt.gz": "x.txt").
@@ -133,7 +144,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
         record.fileName = std::make_shared<VQEngineString>(VQEngineString::fromString(name));
     }
 
-    const VQEnginePaths::Sanitized safe = VQEnginePaths::sanitize(name, pass.backslashSeparators);
+    const VQEnginePaths::Sanitized safe = VQEnginePaths::sanitize(name, separators);
     record.path = safe.path;
     record.isUnsafe = safe.unsafe;
     if (!record.path.isEmpty() && VQEnginePaths::isResourceFork(record.path))
@@ -147,7 +158,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     }
     if (record.isHardlink) {
         const VQEnginePaths::Sanitized target =
-            VQEnginePaths::sanitize(record.linkTarget, pass.backslashSeparators);
+            VQEnginePaths::sanitize(record.linkTarget, separators);
         record.linkTarget = target.path;
         if (target.unsafe || target.path.isEmpty())
             record.isUnsafe = true;
@@ -156,7 +167,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
         const QByteArray target =
             nameBytes(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry), &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
-        if (pass.backslashSeparators)
+        if (separators)
             record.linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
 }

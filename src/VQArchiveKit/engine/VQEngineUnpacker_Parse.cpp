@@ -45,6 +45,7 @@ qint32 VQEngineUnpacker::parse()
         m_parsedSize = zip->totalSize;
         m_parseComplete = true;
         QMutexLocker lock(&m_archive->mutex);
+        m_archive->zip = std::move(zip->facts);
         if (!m_archive->detectorComplete) {
             for (const QByteArray& name : std::as_const(zip->foreignNames))
                 m_archive->detector.addName(name);

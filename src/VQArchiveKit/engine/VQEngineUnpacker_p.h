@@ -9,6 +9,7 @@
 #include "VQEngineSpannedZip.h"
 #include "VQEngineUnpacker.h"
 #include "VQEngineVolumes.h"
+#include "VQEngineZipDirectory.h"
 
 #include <QMutex>
 
@@ -28,6 +29,8 @@ struct VQEngineUnpacker::Archive
     bool detectorComplete = false;
     std::optional<VQEngineNameGuess> guess;
     std::optional<VQEngineRarHeaders::Facts> rar;
+    /// What a zip's central directory says beyond libarchive's reading of it.
+    std::optional<VQEngineZipDirectory::Facts> zip;
 };
 
 struct VQEngineUnpacker::Pass
@@ -41,7 +44,11 @@ struct VQEngineUnpacker::Pass
     /// Position of the entry being read, and the entry that had the password already.
     qint32 entryIndex = -1;
     qint32 passphraseEntry = -2;
+    /// "\" separates folders in names (formats of Windows that record no host, zips made
+    /// on Windows).
     bool backslashSeparators = false;
+    /// The zip's directory facts, when the archive is a zip whose directory was read.
+    std::optional<VQEngineZipDirectory::Facts> zip;
     /// The directory of a zip spread over several disks, which libarchive streams.
     std::unique_ptr<VQEngineSpannedZip> spanned;
     /// Where entries go: the destination, or a hidden staging folder inside it when an

@@ -92,6 +92,45 @@ QByteArray readAcross(const QStringList& volumes, qsizetype first, qint64 offset
     return bytes.size() == size ? bytes : QByteArray();
 }
 
+constexpr quint16 kEncrypted = 0x0001;
+constexpr quint16 kStrongEncryption = 0x0040;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+constexpr quint16 kAes = 99;
+
+QByteArray copyOf(QByteArrayView view)
+{
+    return QByteArray(view.data(), view.size());
+}
+
+void addFacts(const VQEngineZipDirectory::Record& record, VQEngineZipDirectory::Facts* summary)
+{
+    const bool windows = VQEngineZipDirectory::isWindowsHost(record.host);
+    summary->anyWindowsHost = summary->anyWindowsHost || windows;
+    if (record.flags & kEncrypted) {
+        const quint16 method =
+            record.method == kAes && record.aesMethod ? *record.aesMethod : record.method;
+        if (record.flags & kStrongEncryption || (method != kStored && method != kDeflated)) {
+            for (const QByteArrayView name : {record.name, record.unicodeName}) {
+                QByteArray stored = copyOf(name);
+                summary->undecryptableNames.insert(stored);
+                summary->undecryptableNames.insert(stored.replace('\\', '/'));
+            }
+        }
+    }
+    if (windows)
+        return;
+    for (const QByteArrayView name : {record.name, record.unicodeName}) {
+        if (!name.contains('\\'))
+            continue;
+        const QByteArray stored = copyOf(name);
+        QByteArray slashed = stored;
+        slashed.replace('\\', '/');
+        summary->backslashNames[stored].append(stored);
+        summary->backslashNames[slashed].append(stored);
+    }
+}
+
 bool startsWithRecord(const QByteArray& bytes)
 {
     return bytes.size() >= 4 &&
@@ -161,6 +200,7 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
     Record record;
     record.name = QByteArrayView(name, nameLength);
     record.flags = u16(p + 8);
+    record.method = u16(p + 10);
     record.host = p[5];
     record.externalAttributes = u32(p + 38);
     record.size = u32(p + 24);
@@ -172,6 +212,8 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
             break;
         if (id == 0x0001 && u32(p + 24) == 0xFFFFFFFF && length >= 8)
             record.size = u64(data);
+        if (id == 0x9901 && length >= 7)
+            record.aesMethod = u16(data + 5);
         if (id == 0x7075) {
             record.hasUnicodeName = true;
             // A version byte and the CRC-32 of the stored name come first.
@@ -182,6 +224,11 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
     }
     *offset = at + (next - p);
     return record;
+}
+
+bool VQEngineZipDirectory::isWindowsHost(quint8 host)
+{
+    return host == 0 || host == 6 || host == 10 || host == 14;
 }
 
 std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QStringList& volumes,
@@ -199,6 +246,7 @@ std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QS
             return std::nullopt;
         summary.count++;
         summary.totalSize += qint64(record->size);
+        addFacts(*record, &summary.facts);
         if (record->flags & 0x0800 || record->hasUnicodeName || foreignBytes >= maxForeignBytes)
             continue;
         const QByteArray rawName =

@@ -59,6 +59,64 @@ folder = struct.pack("<IHH", start, 4, 0x0003 | (16 << 8))
 open(sys.argv[1], "wb").write(header + folder + files + blocks)
 )";
 
+// Each program writes an archive of "a.txt" to sys.argv[1].
+const char* const kPrelude = R"(
+import os, struct, subprocess, sys, zlib
+os.chdir(os.path.dirname(sys.argv[1]))
+open("a.txt", "w").write("hello " * 1000)
+def run(*command):
+    subprocess.run(command, check=True, capture_output=True)
+)";
+
+// A 7z whose coder is one libarchive 3.6 does not know (the ARM64 filter's ID).
+const char* const kUnknownCodec = R"(
+run("7zz", "a", "-bd", "-m0=Copy", "-mhc=off", "x.7z", "a.txt")
+d = bytearray(open("x.7z", "rb").read())
+offset, size = struct.unpack_from("<QQ", d, 12)
+coder = d.find(b"\x0b\x01\x00\x01\x01\x00", 32 + offset)
+d[coder + 5] = 0x0A
+struct.pack_into("<I", d, 28, zlib.crc32(d[32 + offset:32 + offset + size]))
+struct.pack_into("<I", d, 8, zlib.crc32(d[12:32]))
+open(sys.argv[1], "wb").write(d)
+)";
+
+// PKWARE strong encryption: flag bit 6 and its decryption header record.
+const char* const kStrongEncryption = R"(
+name, data = b"a.txt", bytes(range(64))
+extra = struct.pack("<HHHHHH", 0x0017, 8, 2, 0x660E, 128, 1)
+local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0x41, 0, 0, 0x5821, 0, len(data),
+                    len(data), len(name), len(extra)) + name + extra + data
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x0314, 20, 0x41, 0, 0, 0x5821, 0,
+                      len(data), len(data), len(name), len(extra), 0, 0, 0, 0o100644 << 16,
+                      0) + name + extra
+end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local), 0)
+open(sys.argv[1], "wb").write(local + central + end)
+)";
+
+struct MessageCase
+{
+    const char* name;
+    const char* archive;
+    /// Python lines after kPrelude; %1 is replaced by method.
+    const char* program;
+    const char* method;
+    const char* password; // the delegate's answer
+    qint32 error; // of the one entry and of the pass
+    int passwordRequests;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kSevenZipZip = R"(
+run("7zz", "a", "-bd", "-tzip", "-pRight", "-mm=%1", sys.argv[1], "a.txt")
+)";
+const char* const kSevenZipAes = R"(
+run("7zz", "a", "-bd", "-tzip", "-mem=AES256", "-pRight", "-mm=%1", sys.argv[1], "a.txt")
+)";
+
 class EngineHostile : public ::testing::Test
 {
 protected:
@@ -78,6 +136,50 @@ protected:
     QTemporaryDir dir;
     VQEngineTestDelegate delegate;
 };
+
+class EngineMessages : public EngineHostile, public ::testing::WithParamInterface<MessageCase>
+{ };
+
+// Only a failing passphrase is a wrong password; what libarchive cannot decode or decrypt
+// is an unsupported method, found without asking for a password where the zip's
+// directory tells.
+TEST_P(EngineMessages, NameWhatWentWrong)
+{
+    const MessageCase& c = GetParam();
+    const QString archive = path(QString::fromLatin1(c.archive));
+    const QString program = QString::fromLatin1(kPrelude) +
+        QString::fromLatin1(c.program).replace(QLatin1String("%1"), QLatin1String(c.method));
+    ASSERT_TRUE(VQTestArchives::python(program, archive));
+    auto engine = unpacker(archive);
+    ASSERT_TRUE(engine);
+    delegate.password = QString::fromLatin1(c.password);
+    engine->parse();
+    EXPECT_EQ(engine->extract(), c.error);
+    EXPECT_EQ(delegate.errors(), QList<qint32>{c.error});
+    EXPECT_EQ(delegate.passwordRequests, c.passwordRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineMessages,
+    ::testing::Values(MessageCase{"unknownSevenZipCodec", "x.7z", kUnknownCodec, "", "",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"aesBzip2", "x.zip", kSevenZipAes, "BZip2", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"aesLzma", "x.zip", kSevenZipAes, "LZMA", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"aesPpmd", "x.zip", kSevenZipAes, "PPMd", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"aesXz", "x.zip", kSevenZipAes, "XZ", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"traditionalBzip2", "x.zip", kSevenZipZip, "BZip2", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"strongEncryption", "x.zip", kStrongEncryption, "", "Right",
+                                  VQEngineError::Unsupported, 0},
+                      MessageCase{"aesDeflateWrongPassword", "x.zip", kSevenZipAes, "Deflate",
+                                  "Wrong", VQEngineError::WrongPassword, 1},
+                      MessageCase{"aesDeflateRightPassword", "x.zip", kSevenZipAes, "Deflate",
+                                  "Right", VQEngineError::None, 1}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 TEST_F(EngineHostile, DamagedCabinetEndsThePassAtItsFirstFatalError)
 {
