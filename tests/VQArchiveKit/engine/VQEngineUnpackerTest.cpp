@@ -1,6 +1,7 @@
 #include "VQEngineTestDelegate.h"
 #include "VQTestArchives.h"
 
+#include "VQArchiveKit/VQLAWrapper.h"
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 
 #include "support/VQTestSupport.h"
@@ -162,6 +163,36 @@ TEST_F(EngineTest, ZisofsFilesThatEndInZerosComeOutWhole)
     EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/zeros.bin")), zeros);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/text.txt")), QByteArray("text\n"));
+}
+
+TEST_F(EngineTest, BackslashSeparatesFoldersOnlyInZipsMadeOnWindows)
+{
+    // Our own writer marks its zips as made on Unix, where "\\" is part of a name.
+    source(QStringLiteral("tree/back\\slash.txt"), "unix");
+    auto wrapper = std::make_shared<VQLAWrapper>();
+    int calls = 0;
+    bool zipped = false;
+    wrapper->archiveZipFile({path(QStringLiteral("src/tree"))}, path(QStringLiteral("ours.zip")),
+                            QStringLiteral("tree"), QString(), 6, false, 0, nullptr,
+                            [&](bool success, bool, const QString&, VQLABaseWrapper*) {
+                                ++calls;
+                                zipped = success;
+                            });
+    ASSERT_TRUE(VQTest::waitUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(zipped);
+    // One zip with an entry of each kind.
+    ASSERT_TRUE(VQTestArchives::writeZip(
+        path(QStringLiteral("mixed.zip")),
+        {ZipEntry{"unix\\name.txt", "u"}, ZipEntry{"dos\\file.txt", "d", false, false, true}}));
+
+    for (const QString& name : {QStringLiteral("ours.zip"), QStringLiteral("mixed.zip")}) {
+        auto engine = unpacker(path(name));
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        EXPECT_EQ(engine->extract(), VQEngineError::None);
+    }
+    EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(),
+              "dos dos/file.txt tree tree/back\\slash.txt unix\\name.txt");
 }
 
 TEST_F(EngineTest, PlainFilesAndTextAreNoArchives)
