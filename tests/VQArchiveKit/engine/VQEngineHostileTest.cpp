@@ -181,6 +181,108 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Right", VQEngineError::None, 1}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
+// Python lines adding tar members with add(name, data=b"x", kind=REG, link="").
+const char* const kTarPrelude = R"(
+import io, sys, tarfile
+REG, DIR, SYM, LNK = tarfile.REGTYPE, tarfile.DIRTYPE, tarfile.SYMTYPE, tarfile.LNKTYPE
+archive = tarfile.open(sys.argv[1], "w", format=tarfile.GNU_FORMAT)
+def add(name, data=b"x", kind=REG, link=""):
+    info = tarfile.TarInfo(name)
+    info.type, info.linkname, info.mode = kind, link, 0o755 if kind == DIR else 0o644
+    info.size = len(data) if kind == REG else 0
+    archive.addfile(info, io.BytesIO(data) if kind == REG else None)
+)";
+
+struct CollisionCase
+{
+    const char* name;
+    const char* tar;
+    /// "path" for folders, "path=content" for files, "path->target" for links.
+    QStringList expected;
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/// The tree below root in the notation of CollisionCase::expected.
+QStringList describeTree(const QString& root)
+{
+    QStringList items;
+    for (const QString& path : VQTest::listTree(root)) {
+        const QFileInfo info(root + QLatin1Char('/') + path);
+        if (info.isSymLink())
+            items.append(path + QStringLiteral("->") + info.symLinkTarget().mid(root.size() + 1));
+        else if (info.isDir())
+            items.append(path);
+        else
+            items.append(path + QLatin1Char('=') +
+                         QString::fromUtf8(VQTest::readFile(info.filePath())));
+    }
+    items.sort();
+    return items;
+}
+
+class EngineCollisions : public EngineHostile,
+                         public ::testing::WithParamInterface<std::tuple<CollisionCase, bool>>
+{ };
+
+// Two entries of one archive never share a path: the later one takes a free name, also
+// when one of them is a folder or a link, in an empty destination (links made last) and
+// in one that held something before.
+TEST_P(EngineCollisions, LaterEntriesTakeFreeNames)
+{
+    const auto& [c, destinationHeldAFile] = GetParam();
+    const QString archive = path(QStringLiteral("case.tar"));
+    ASSERT_TRUE(VQTestArchives::python(QString::fromLatin1(kTarPrelude) +
+                                           QString::fromLatin1(c.tar) +
+                                           QStringLiteral("\narchive.close()\n"),
+                                       archive));
+    QStringList expected = c.expected;
+    if (destinationHeldAFile) {
+        ASSERT_TRUE(VQTest::writeFile(dest() + QStringLiteral("/before.txt"), "before"));
+        expected.append(QStringLiteral("before.txt=before"));
+    }
+    expected.sort();
+    auto engine = unpacker(archive);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
+    EXPECT_EQ(describeTree(dest()).join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineCollisions,
+    ::testing::Combine(
+        ::testing::Values(
+            CollisionCase{"sameNameTwice",
+                          "add('same.txt', b'one')\nadd('same.txt', b'two')",
+                          {"same(1).txt=two", "same.txt=one"}},
+            CollisionCase{"fileThenFolder",
+                          "add('a', b'file')\nadd('a/x', b'x')\nadd('a/y', b'y')",
+                          {"a(1)", "a(1)/x=x", "a(1)/y=y", "a=file"}},
+            CollisionCase{"folderThenFile",
+                          "add('d', kind=DIR)\nadd('d/x')\nadd('d', b'file')",
+                          {"d", "d(1)=file", "d/x=x"}},
+            CollisionCase{"linkThenFile",
+                          "add('t.txt', b't')\nadd('l', kind=SYM, link='t.txt')\nadd('l', b'data')",
+                          {"l(1)=data", "l->t.txt", "t.txt=t"}},
+            CollisionCase{"hardLinkToALink",
+                          "add('t.txt', b't')\nadd('s', kind=SYM, link='t.txt')\n"
+                          "add('h', kind=LNK, link='s')",
+                          {"h->t.txt", "s->t.txt", "t.txt=t"}},
+            CollisionCase{"fileWhereALinksFolderIs",
+                          "add('t.txt', b't')\nadd('x/l', kind=SYM, link='../t.txt')\n"
+                          "add('x', b'file')",
+                          {"t.txt=t", "x", "x(1)=file", "x/l->t.txt"}}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<CollisionCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+            (std::get<1>(info.param) ? "_destinationHeldAFile" : "_emptyDestination");
+    });
+
 TEST_F(EngineHostile, DamagedCabinetEndsThePassAtItsFirstFatalError)
 {
     // libarchive's cabinet reader corrupts its heap when asked for the next header
