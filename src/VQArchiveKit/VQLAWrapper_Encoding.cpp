@@ -107,6 +107,14 @@ int naturalCompare(const QString& a, const QString& b)
     return 0;
 }
 
+// The answer when nobody chose: the engine's guess where it reads the name, else UTF-8.
+// The engine never reads a name lossily either way; the guess just reads more of them.
+quint64 fallbackEncoding(const VQEngineString& string)
+{
+    const quint64 guess = string.encoding();
+    return guess != 0 && string.canDecodeWithEncoding(guess) ? guess : VQEngineEncodings::UTF8;
+}
+
 } // namespace
 
 int encoding_sort(const QVariantMap& first, const QVariantMap& second, void*)
@@ -165,7 +173,7 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
 {
     if (!QCoreApplication::instance() || VQArchiveKit::isMainThread()) {
         qWarning() << "getSelectedEncoding must not block the main thread";
-        return VQEngineEncodings::UTF8;
+        return fallbackEncoding(string);
     }
     struct Request
     {
@@ -173,6 +181,7 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
         std::atomic<quint64> answer{VQEngineEncodings::UTF8};
     };
     auto request = std::make_shared<Request>();
+    request->answer = fallbackEncoding(string);
     watchQuit();
     const VQEngineString name = string;
     QMetaObject::invokeMethod(
@@ -215,7 +224,7 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
         Qt::QueuedConnection);
     while (!request->done.tryAcquire(1, 100)) {
         if (applicationQuits || QCoreApplication::closingDown())
-            return VQEngineEncodings::UTF8;
+            return fallbackEncoding(string);
     }
     return request->answer;
 }

@@ -34,8 +34,10 @@ public:
     /// The encoding the engine decided on for this name (0 while undecided).
     quint64 decidedEncoding() const { return m_decided; }
     void setDecidedEncoding(quint64 encoding) { m_decided = encoding; }
-    /// The name as the engine reads it: in the decided encoding, else as UTF-8 when it
-    /// is valid UTF-8, else in the guessed encoding, else UTF-8 with U+FFFD.
+    /// The name as the engine reads it, never with a byte lost (two names must never
+    /// become one): in the decided encoding when it reads every byte, else as UTF-8 when
+    /// it is valid UTF-8, else in the guessed encoding when that reads every byte, else
+    /// as UTF-8 with every other byte escaped as "%XX".
     QString string() const;
 
 private:
