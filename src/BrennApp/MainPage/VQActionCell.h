@@ -21,6 +21,7 @@ class VQActionCell : public QWidget
 public:
     static constexpr const char* parsingKey = "VQActionCell.Status.Parsing";
     static constexpr const char* compressingKey = "VQActionCell.Status.Compressing";
+    static constexpr const char* nothingExtractedKey = "VQActionCell.Status.NothingExtracted";
 
     explicit VQActionCell(QWidget* parent = nullptr);
 
