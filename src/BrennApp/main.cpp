@@ -1,11 +1,13 @@
 // BrennApp's entry point: the application object, the application delegate (which opens
-// the password book), the interface texts, and the main window. Files named on the
-// command line are added to the task list.
+// the password book), the interface texts, the removal of working folders left behind,
+// and the main window. Files named on the command line are added to the task list.
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/MainPage/MainWindowController.h"
 #include "BrennApp/MainPage/VQViewController.h"
 #include "BrennApp/Shell/AppDelegate.h"
 #include "VQArchiveKit/VQArchiveKit.h"
+#include "VQArchiveKit/VQDispatch.h"
+#include "VQArchiveKit/VQWorkingFolderJournal.h"
 #include "VQArchiveKit/ui/VQTextFieldShortcuts.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@ int main(int argc, char* argv[])
     AppDelegate delegate;
     installLocalizer();
     VQTextFieldShortcuts::install();
+    // Working folders that an earlier run left behind (a crash, a quit in the middle of
+    // an extraction) go, off the GUI thread.
+    VQArchiveKit::dispatchGlobal([] { VQWorkingFolderJournal::removeAbandonedWorkingFolders(); });
 
     MainWindowController window;
     window.show();

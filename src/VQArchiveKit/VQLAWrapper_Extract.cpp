@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "VQWorkingFolderJournal.h"
 #include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
@@ -138,6 +139,10 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     }
     configureEngine(*engine, temp, true);
     resetPwdStruct(pwd);
+    // Until the folder is gone again, whichever way the run ends; a run that never ends
+    // leaves the record, and the next start removes the folder.
+    const QString record = VQWorkingFolderJournal::add(temp);
+    const auto forgetFolder = qScopeGuard([record] { VQWorkingFolderJournal::drop(record); });
 
     setParseError(engine->parse());
     if (archiveParsedBlock)
