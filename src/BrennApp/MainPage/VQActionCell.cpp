@@ -218,7 +218,7 @@ void VQActionCell::configure(const VQFile& file)
             view->cancelButton()->setVisible(false);
             view->progressIndicator()->setRange(0, kBarMaximum);
             view->progressIndicator()->setValue(kBarMaximum);
-            view->primaryTextField()->setText(localized(nothingExtractedKey));
+            view->primaryTextField()->setText(localized(emptyArchiveKey));
             view->secondaryTextField()->setText(QString());
             break;
         }

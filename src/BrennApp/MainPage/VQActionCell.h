@@ -21,7 +21,7 @@ class VQActionCell : public QWidget
 public:
     static constexpr const char* parsingKey = "VQActionCell.Status.Parsing";
     static constexpr const char* compressingKey = "VQActionCell.Status.Compressing";
-    static constexpr const char* nothingExtractedKey = "VQActionCell.Status.NothingExtracted";
+    static constexpr const char* emptyArchiveKey = "VQActionCell.Status.EmptyArchive";
 
     explicit VQActionCell(QWidget* parent = nullptr);
 

@@ -424,7 +424,7 @@ private slots:
         VQActionCell cell;
         cell.configure(row);
         QCOMPARE(cell.progressActionView()->primaryTextField()->text(),
-                 localized(VQActionCell::nothingExtractedKey));
+                 localized(VQActionCell::emptyArchiveKey));
         QVERIFY(!cell.progressActionView()->cancelButton()->isVisibleTo(cell.progressActionView()));
         QCOMPARE(visibleEntries(path("A")), QStringList({"empty.zip"}));
     }
