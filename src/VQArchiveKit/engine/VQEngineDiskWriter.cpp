@@ -220,11 +220,12 @@ qint32 VQEngineDiskWriter::place(bool folder, QString* relative)
 
 void VQEngineDiskWriter::remember(const QString& relative, Kind kind)
 {
-    const QString folder = folderOf(relative);
-    if (!folder.isEmpty())
-        m_lastFolder = folder;
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && QStringView(relative).left(slash) != m_lastFolder)
+        m_lastFolder = relative.left(slash);
     if (m_holdBackLinks)
         return; // the disk says it all
+    const QString folder = folderOf(relative);
     m_written.insert(relative, kind);
     for (QString parent = folder; !parent.isEmpty(); parent = folderOf(parent)) {
         if (m_written.contains(parent))
@@ -262,21 +263,21 @@ qint32 VQEngineDiskWriter::begin(archive_entry* entry, const VQEngineEntry& reco
     if (const qint32 placed = place(folder, relative); placed != VQEngineError::None)
         return placed;
 
-    QByteArray absolute = QFile::encodeName(absolutePath(*relative));
     // What this pass wrote has been dealt with; this is about what was there before.
-    struct stat st;
-    if (!m_holdBackLinks && lexists(absolute, &st) && !(folder && S_ISDIR(st.st_mode))) {
-        if (m_options.skipExisting)
-            return Skipped;
-        if (m_options.renameExisting) {
-            *relative = freeName(*relative, folder);
-            absolute = QFile::encodeName(absolutePath(*relative));
+    if (!m_holdBackLinks) {
+        struct stat st;
+        if (lexists(QFile::encodeName(absolutePath(*relative)), &st) &&
+            !(folder && S_ISDIR(st.st_mode))) {
+            if (m_options.skipExisting)
+                return Skipped;
+            if (m_options.renameExisting)
+                *relative = freeName(*relative, folder);
         }
     }
+    const QByteArray path = QFile::encodeName(m_relative ? *relative : absolutePath(*relative));
     // Paths past PATH_MAX make libarchive change the working folder as it walks down.
-    if (absolute.size() >= PATH_MAX - 1)
+    if ((m_relative ? m_nativeRoot.size() + 1 : 0) + path.size() >= PATH_MAX - 1)
         return VQEngineError::Output;
-    const QByteArray path = m_relative ? QFile::encodeName(*relative) : absolute;
     archive_entry_copy_pathname(entry, path.constData());
 
     if (record.isHardlink) {

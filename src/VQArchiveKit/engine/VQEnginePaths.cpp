@@ -22,8 +22,35 @@ QStringList components(const QString& path)
 }
 } // namespace
 
+namespace {
+
+// Most names are plain relative paths already: no empty, "." or ".." component, no
+// leading or trailing "/", no drive letter, no "\\" to read as a separator.
+bool isPlain(const QString& name, bool backslashSeparators)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')) ||
+        (backslashSeparators && name.contains(QLatin1Char('\\'))) ||
+        (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return false;
+    qsizetype start = 0;
+    while (start <= name.size()) {
+        qsizetype end = name.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = name.size();
+        const QStringView part = QStringView(name).mid(start, end - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backslashSeparators)
 {
+    if (isPlain(name, backslashSeparators))
+        return {name, false};
     QString text = name;
     if (backslashSeparators)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -10,7 +10,12 @@ VQEngineString::VQEngineString(QByteArray bytes, quint64 guessedEncoding, double
 
 VQEngineString VQEngineString::fromString(const QString& text)
 {
-    VQEngineString string(text.toUtf8(), VQEngineEncodings::UTF8, 1.0);
+    return fromUtf8(text.toUtf8());
+}
+
+VQEngineString VQEngineString::fromUtf8(const QByteArray& bytes)
+{
+    VQEngineString string(bytes, VQEngineEncodings::UTF8, 1.0);
     string.m_decided = VQEngineEncodings::UTF8;
     return string;
 }

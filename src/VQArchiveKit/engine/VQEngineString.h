@@ -17,6 +17,8 @@ public:
     VQEngineString(QByteArray bytes, quint64 guessedEncoding, double confidence);
     /// A name that is text already (UTF-8, evident).
     static VQEngineString fromString(const QString& text);
+    /// The same from bytes known to be valid UTF-8.
+    static VQEngineString fromUtf8(const QByteArray& bytes);
 
     const QByteArray& bytes() const { return m_bytes; }
     /// The engine's guess for the bytes' encoding; 0 when there is none.

@@ -127,9 +127,10 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             pass.seenSize += archive_entry_size(entry);
         if (record.path.isEmpty() && !record.isUnsafe && !record.name().isEmpty())
             continue; // "." or "/": the destination itself
-        const QString target =
-            QDir::cleanPath(pass.writeRoot + QLatin1Char('/') +
-                            (record.path.isEmpty() ? record.name() : record.path));
+        // A sanitised path needs no cleaning.
+        const QString target = record.path.isEmpty()
+            ? QDir::cleanPath(pass.writeRoot + QLatin1Char('/') + record.name())
+            : pass.writeRoot + QLatin1Char('/') + record.path;
         qint32 error = VQEngineError::None;
         if (record.isUnsafe) {
             error = VQEngineError::UnsafePath;
@@ -195,7 +196,7 @@ void VQEngineUnpacker::beginPass(Pass& pass)
         pass.zip = m_archive->zip;
     }
     if (!pass.zip) {
-        // No parse read the directory (or it is read again for a new pass).
+        // No parse has read the directory yet.
         if (std::optional<VQEngineZipDirectory::Summary> summary =
                 VQEngineZipDirectory::read(m_archive->volumes.files, 0)) {
             pass.zip = summary->facts;

@@ -82,8 +82,7 @@ QString VQEngineUnpacker::decodeName(Pass&, const QByteArray& bytes, bool eviden
 {
     if (evident || VQEngineEncodings::isValidUtf8(bytes)) {
         if (string)
-            *string = std::make_shared<VQEngineString>(
-                VQEngineString::fromString(QString::fromUtf8(bytes)));
+            *string = std::make_shared<VQEngineString>(VQEngineString::fromUtf8(bytes));
         return QString::fromUtf8(bytes);
     }
     if (*encoding == 0) {
