@@ -139,10 +139,10 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     }
     configureEngine(*engine, temp, true);
     resetPwdStruct(pwd);
-    // Until the folder is gone again, whichever way the run ends; a run that never ends
-    // leaves the record, and the next start removes the folder.
-    const QString record = VQWorkingFolderJournal::add(temp);
-    const auto forgetFolder = qScopeGuard([record] { VQWorkingFolderJournal::drop(record); });
+    // Recorded until the folder is gone again, before the completion; a run that never
+    // ends (or a folder that could not be removed) leaves the record, and the next start
+    // removes the folder.
+    const QString journalRecord = VQWorkingFolderJournal::add(temp);
 
     setParseError(engine->parse());
     if (archiveParsedBlock)
@@ -160,7 +160,8 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     if (extractError() != 0 && !keepWhatCameOut) {
         logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(extractError())));
-        files.deleteFile(temp);
+        if (files.deleteFile(temp).isNull())
+            VQWorkingFolderJournal::drop(journalRecord);
         const VQLibArchivePasswordPtr record = inputPwdStruct();
         if (isCancel()) {
             deliver(compeleteBlock, false, isCancel(), QString());
@@ -176,6 +177,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
     }
 
     if (!files.checkFilePathExist(temp)) {
+        VQWorkingFolderJournal::drop(journalRecord);
         // A pass that read the whole archive without an error and had nothing to write
         // (an empty archive, or one of resource forks only) is a success with nothing
         // extracted: no result path. Entries that all failed after going on are not.
@@ -184,9 +186,9 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
         return;
     }
     const QString result = files.finalyzeProcessContentsOfDir(temp, desDir);
-    if (result.isNull()) {
-        files.deleteFile(temp);
-    } else if (unlinkOnSuccess) {
+    if (!files.checkFilePathExist(temp) || files.deleteFile(temp).isNull())
+        VQWorkingFolderJournal::drop(journalRecord);
+    if (!result.isNull() && unlinkOnSuccess) {
         // Only after the result is in place: a failed move must not cost the archive.
         trashArchiveFiles(*engine);
     }
