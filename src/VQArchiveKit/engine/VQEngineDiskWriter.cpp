@@ -139,6 +139,10 @@ VQEngineDiskWriter::Kind VQEngineDiskWriter::kindOf(const QString& relative) con
         return Kind::Link;
     if (!m_holdBackLinks)
         return m_written.value(relative, Kind::None);
+    if (!m_seen.contains(qHash(QStringView(relative))))
+        return Kind::None;
+    // Two paths may share a hash: the disk tells (in this destination, whatever is on
+    // disk was written by this pass).
     struct stat st;
     const QByteArray path =
         m_relative ? QFile::encodeName(relative) : QFile::encodeName(absolutePath(relative));
@@ -223,8 +227,19 @@ void VQEngineDiskWriter::remember(const QString& relative, Kind kind)
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
     if (slash > 0 && QStringView(relative).left(slash) != m_lastFolder)
         m_lastFolder = relative.left(slash);
-    if (m_holdBackLinks)
-        return; // the disk says it all
+    if (m_holdBackLinks) {
+        // Hashes only: no string is kept per entry, and a hash that is met is checked
+        // on disk.
+        m_seen.insert(qHash(QStringView(relative)));
+        for (qsizetype end = slash; end > 0;
+             end = relative.lastIndexOf(QLatin1Char('/'), end - 1)) {
+            const size_t parent = qHash(QStringView(relative).left(end));
+            if (m_seen.contains(parent))
+                break;
+            m_seen.insert(parent);
+        }
+        return;
+    }
     const QString folder = folderOf(relative);
     m_written.insert(relative, kind);
     for (QString parent = folder; !parent.isEmpty(); parent = folderOf(parent)) {
@@ -327,8 +342,11 @@ qint32 VQEngineDiskWriter::holdBackLink(archive_entry* entry, const QString& rel
 {
     // Its folders exist from now on, so that no later file takes their place.
     const QString folder = folderOf(relative);
-    if (!folder.isEmpty() && !QDir(m_root).mkpath(folder))
-        return VQEngineError::Output;
+    if (!folder.isEmpty()) {
+        if (!QDir(m_root).mkpath(folder))
+            return VQEngineError::Output;
+        remember(folder, Kind::Folder);
+    }
     archive_entry* link = archive_entry_clone(entry);
     if (!link)
         return VQEngineError::OutOfMemory;
@@ -444,6 +462,7 @@ void VQEngineDiskWriter::close()
     }
     m_links.clear();
     m_written.clear();
+    m_seen.clear();
     m_movedFolders.clear();
     m_lastFolder.clear();
 

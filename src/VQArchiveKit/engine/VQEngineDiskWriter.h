@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,8 +93,10 @@ private:
     bool m_currentIsPending = false;
     QStringList m_links;
     /// What this pass wrote, for a destination that held something before; in an empty
-    /// one, whatever is on disk was written by this pass.
+    /// one, whatever is on disk was written by this pass, so hashes of paths do.
     QHash<QString, Kind> m_written;
+    /// In an empty destination, the hashes of the paths this pass wrote.
+    QSet<size_t> m_seen;
     /// The folder of the last entry, known to be a folder of this pass.
     QString m_lastFolder;
     /// Folders that took a free name because a file of this pass holds theirs: the
