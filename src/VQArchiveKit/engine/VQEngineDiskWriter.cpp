@@ -180,6 +180,20 @@ qint32 VQEngineDiskWriter::place(bool folder, QString* relative)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     bool sameFolder =
         slash > 0 && m_movedFolders.isEmpty() && QStringView(path).left(slash) == m_lastFolder;
+    if (slash > 0 && !sameFolder && m_holdBackLinks && m_movedFolders.isEmpty() &&
+        m_pendingTargets.isEmpty()) {
+        // A new folder: nothing of this pass is in its way unless the hash of one of its
+        // folders was met before (then the walk below looks at the disk).
+        sameFolder = true;
+        for (qsizetype at = path.indexOf(QLatin1Char('/')); at > 0 && at <= slash;
+             at = path.indexOf(QLatin1Char('/'), at + 1)) {
+            if (m_seen.contains(qHash(QStringView(path).left(at))) &&
+                kindOf(path.left(at)) != Kind::Folder) {
+                sameFolder = false;
+                break;
+            }
+        }
+    }
     if (sameFolder && !m_pendingTargets.isEmpty()) {
         // The folder is as before; only a link held back since could be in the way.
         for (qsizetype at = path.indexOf(QLatin1Char('/')); at > 0 && at <= slash;

@@ -23,15 +23,17 @@ QByteArray bytesOf(const char* text)
 // locale is UTF-8), so the stored form decides: valid UTF-8 is evident, anything else is
 // a name in some other encoding. Names kept as Unicode (UTF-8 flag, 7z, RAR5) come back
 // as valid UTF-8 either way.
-QByteArray nameBytes(const char* stored, const char* utf8, bool* evident)
+// The UTF-8 form is asked for only without a stored one: libarchive converts for it.
+QByteArray nameBytes(archive_entry* entry, const char* (*stored)(archive_entry*),
+                     const char* (*utf8)(archive_entry*), bool* evident)
 {
-    if (stored) {
-        const QByteArray bytes(stored);
+    if (const char* raw = stored(entry)) {
+        const QByteArray bytes(raw);
         *evident = VQEngineEncodings::isValidUtf8(bytes);
         return bytes;
     }
     *evident = true;
-    return QString::fromUtf8(bytesOf(utf8)).toUtf8();
+    return QString::fromUtf8(bytesOf(utf8(entry))).toUtf8();
 }
 
 } // namespace
@@ -122,7 +124,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     quint64 encoding = 0;
     bool evident = false;
     QByteArray stored =
-        nameBytes(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry), &evident);
+        nameBytes(entry, archive_entry_pathname, archive_entry_pathname_utf8, &evident);
     // libarchive reads every "\" of a zip name as "/"; in a zip made elsewhere than on
     // Windows it is part of the name, which the directory has as stored.
     bool separators = pass.backslashSeparators;
@@ -152,7 +154,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     if (archive_entry_hardlink(entry) || archive_entry_hardlink_utf8(entry)) {
         record.isHardlink = true;
         const QByteArray target =
-            nameBytes(archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry), &evident);
+            nameBytes(entry, archive_entry_hardlink, archive_entry_hardlink_utf8, &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
     }
     if (record.isHardlink) {
@@ -164,7 +166,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     } else if (type == AE_IFLNK) {
         record.isSymlink = true;
         const QByteArray target =
-            nameBytes(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry), &evident);
+            nameBytes(entry, archive_entry_symlink, archive_entry_symlink_utf8, &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
         if (separators)
             record.linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
