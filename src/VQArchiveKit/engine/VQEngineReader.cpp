@@ -152,7 +152,7 @@ struct VQEngineReaderCallbacks
         }
         if (n > 0)
             volume->consumed = true;
-        reader->m_consumed += n;
+        reader->m_consumed.fetch_add(n, std::memory_order_relaxed);
         *buffer = reader->m_buffer.data();
         return n;
     }
@@ -170,7 +170,7 @@ struct VQEngineReaderCallbacks
         if (step <= 0 || ::lseek(volume->fd, step, SEEK_CUR) < 0)
             return 0;
         volume->consumed = true;
-        volume->reader->m_consumed += step;
+        volume->reader->m_consumed.fetch_add(step, std::memory_order_relaxed);
         return step;
     }
 
@@ -273,6 +273,7 @@ qint32 VQEngineReader::open()
     archive_read_set_passphrase_callback(m_archive, this, &VQEngineReaderCallbacks::onPassphrase);
 
     const int r = archive_read_open1(m_archive);
+    m_formatCode = archive_format(m_archive);
     if (r != ARCHIVE_OK)
         return errorFor(r, false);
     m_opened = true;
@@ -286,12 +287,14 @@ qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
     if (m_fatal)
         return VQEngineError::Damaged;
     const int r = archive_read_next_header(m_archive, entry);
+    m_formatCode = archive_format(m_archive);
     if (r == ARCHIVE_EOF) {
         *end = true;
         return VQEngineError::None;
     }
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
         m_failedHeaders = 0;
+        m_streamed = archive_filter_count(m_archive) > 1;
         // A plain file read through no filter is no archive, even if the raw format
         // takes it.
         if (isRaw() && !isStreamed()) {
@@ -380,16 +383,6 @@ QString VQEngineReader::lastErrorText() const
 {
     const char* text = m_archive ? archive_error_string(m_archive) : nullptr;
     return text ? QString::fromUtf8(text) : QString();
-}
-
-int VQEngineReader::formatCode() const
-{
-    return m_archive ? archive_format(m_archive) : 0;
-}
-
-bool VQEngineReader::isStreamed() const
-{
-    return m_archive && archive_filter_count(m_archive) > 1;
 }
 
 bool VQEngineReader::isRaw() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,11 +49,12 @@ public:
     qint32 errorFor(int r, bool encryptedEntry) const;
     QString lastErrorText() const;
 
-    /// libarchive's format code after the first header (archive_format()).
-    int formatCode() const;
+    /// libarchive's format code after the first header (archive_format()). This and the
+    /// facts below are taken when a header is read, so any thread may ask for them.
+    int formatCode() const { return m_formatCode; }
     /// The archive is read through a compression filter (a tar.gz, a lone x.gz): its
     /// headers cannot be reached without decompressing everything before them.
-    bool isStreamed() const;
+    bool isStreamed() const { return m_streamed; }
     /// A lone compressed file (read with the raw format).
     bool isRaw() const;
     /// Formats whose names may use "\" as a separator and whose encrypted content
@@ -61,7 +63,7 @@ public:
     bool isUndecryptableFormat() const;
 
     /// Bytes read or skipped so far and the size of all volumes: progress for streams.
-    qint64 bytesConsumed() const { return m_consumed; }
+    qint64 bytesConsumed() const { return m_consumed.load(std::memory_order_relaxed); }
     qint64 totalBytes() const { return m_totalBytes; }
     /// The volumes that were opened and read by this pass.
     QStringList consumedVolumes() const;
@@ -75,7 +77,9 @@ private:
     PassphraseProvider m_passphrase;
     QByteArray m_passphraseBytes;
     std::vector<char> m_buffer;
-    qint64 m_consumed = 0;
+    std::atomic<qint64> m_consumed{0};
+    int m_formatCode = 0;
+    bool m_streamed = false;
     int m_failedHeaders = 0;
     bool m_fatal = false;
     qint64 m_totalBytes = 0;
