@@ -109,6 +109,8 @@ void VQLAWrapper::configureEngine(VQEngineUnpacker& engine, const QString& desti
     if (whole) {
         engine.setRemovesEnclosingFolderForSoloItems(true);
         engine.setPreservesPermissions(true);
+        // A whole extraction writes nearly every entry: decompressing overlaps writing.
+        engine.setReadsAhead(true);
     }
 }
 

@@ -51,10 +51,10 @@ public:
 
     /// libarchive's format code after the first header (archive_format()). This and the
     /// facts below are taken when a header is read, so any thread may ask for them.
-    int formatCode() const { return m_formatCode; }
+    int formatCode() const { return m_formatCode.load(std::memory_order_relaxed); }
     /// The archive is read through a compression filter (a tar.gz, a lone x.gz): its
     /// headers cannot be reached without decompressing everything before them.
-    bool isStreamed() const { return m_streamed; }
+    bool isStreamed() const { return m_streamed.load(std::memory_order_relaxed); }
     /// A lone compressed file (read with the raw format).
     bool isRaw() const;
     /// Formats whose names may use "\" as a separator and whose encrypted content
@@ -78,8 +78,8 @@ private:
     QByteArray m_passphraseBytes;
     std::vector<char> m_buffer;
     std::atomic<qint64> m_consumed{0};
-    int m_formatCode = 0;
-    bool m_streamed = false;
+    std::atomic<int> m_formatCode{0};
+    std::atomic<bool> m_streamed{false};
     int m_failedHeaders = 0;
     bool m_fatal = false;
     qint64 m_totalBytes = 0;

@@ -56,7 +56,10 @@ qint32 VQEngineUnpacker::extract()
     const qint32 opened = pass.reader.open();
     if (opened != VQEngineError::None)
         return inSet(opened);
-    pass.reader.setPassphraseProvider([this, &pass] { return passphrase(pass); });
+    // Reading ahead never asks for a password (the delegate is asked on this thread only).
+    const bool ahead = mayReadAhead();
+    if (!ahead)
+        pass.reader.setPassphraseProvider([this, &pass] { return passphrase(pass); });
     pass.totalSize = m_parseComplete ? m_parsedSize.load() : 0;
     const qint64 unit = pass.totalSize > 0 ? pass.totalSize : pass.reader.totalBytes();
     pass.step = qMax(kMinReportBytes, unit / kReportsPerPass);
@@ -67,7 +70,10 @@ qint32 VQEngineUnpacker::extract()
         pass.writeRoot = pass.staging;
     }
 
+    if (ahead)
+        pass.source.readAhead();
     const qint32 result = runExtraction(pass);
+    pass.source.finish();
     if (pass.writer) {
         pass.writer->close();
         finishLayout(pass);
@@ -92,7 +98,7 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         archive_entry* entry = nullptr;
         bool end = false;
         bool fatal = false;
-        const qint32 header = pass.reader.nextHeader(&entry, &end, &fatal);
+        const qint32 header = pass.source.nextHeader(&entry, &end, &fatal);
         if (end) {
             complete = true;
             break;
@@ -158,7 +164,7 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             pass.firstError = error;
         if (m_delegate)
             m_delegate->engine(this, record, target, error);
-        if (error == VQEngineError::OutOfMemory || pass.reader.isFatal()) {
+        if (error == VQEngineError::OutOfMemory || pass.source.isFatal()) {
             passError = error != VQEngineError::None ? error : VQEngineError::Damaged;
             break;
         }
@@ -191,22 +197,40 @@ void VQEngineUnpacker::beginPass(Pass& pass)
         return;
     if (m_archive->volumes.files.size() > 1)
         pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
-    {
-        QMutexLocker lock(&m_archive->mutex);
-        pass.zip = m_archive->zip;
-    }
-    if (!pass.zip) {
-        // No parse has read the directory yet.
-        if (std::optional<VQEngineZipDirectory::Summary> summary =
-                VQEngineZipDirectory::read(m_archive->volumes.files, 0)) {
-            pass.zip = summary->facts;
-            QMutexLocker lock(&m_archive->mutex);
-            m_archive->zip = pass.zip;
-        }
-    }
+    pass.zip = zipFacts();
     // A zip made on Unix (ours among them) may hold "\" in a name.
     if (pass.zip && !pass.zip->anyWindowsHost)
         pass.backslashSeparators = false;
+}
+
+std::optional<VQEngineZipDirectory::Facts> VQEngineUnpacker::zipFacts()
+{
+    {
+        QMutexLocker lock(&m_archive->mutex);
+        if (m_archive->zip)
+            return m_archive->zip;
+    }
+    // No parse has read the directory yet.
+    std::optional<VQEngineZipDirectory::Summary> summary =
+        VQEngineZipDirectory::read(m_archive->volumes.files, 0);
+    if (!summary)
+        return std::nullopt;
+    QMutexLocker lock(&m_archive->mutex);
+    m_archive->zip = summary->facts;
+    return m_archive->zip;
+}
+
+bool VQEngineUnpacker::mayReadAhead()
+{
+    // One file (sets are read on this thread), and no entry that could need a password:
+    // a zip's directory says so; the other formats with encryption are refused before
+    // their data is read (7z and RAR).
+    if (!m_readAhead || m_archive->volumes.files.size() != 1)
+        return false;
+    if (!VQEngineZipDirectory::startsLikeZip(m_archive->volumes.files.first()))
+        return true;
+    const std::optional<VQEngineZipDirectory::Facts> facts = zipFacts();
+    return facts && !facts->anyEncrypted;
 }
 
 // libarchive streams a zip spread over several disks (it reads the directory only of a
@@ -283,12 +307,13 @@ qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
         const void* block = nullptr;
         size_t size = 0;
         qint64 offset = 0;
-        const int r = pass.reader.readDataBlock(&block, &size, &offset);
+        qint32 readError = VQEngineError::None;
+        const int r = pass.source.readDataBlock(&block, &size, &offset, &readError);
         if (r == ARCHIVE_EOF)
             break;
         // A checksum that does not match is only a warning to libarchive (zip).
         if (r < ARCHIVE_OK)
-            return inSet(pass.reader.errorFor(r, record.isEncrypted));
+            return inSet(readError);
         if (size > 0) {
             const qint32 written = pass.writer->write(block, size, offset);
             if (written != VQEngineError::None)

@@ -15,16 +15,6 @@ namespace {
 
 constexpr qsizetype kNameSample = 64 * 1024;
 
-bool startsLikeZip(const QString& path)
-{
-    QFile file;
-    if (!VQEngineInput::open(file, path))
-        return false;
-    const QByteArray head = file.read(4);
-    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x07\x08", 4) ||
-        head == QByteArray("PK\x05\x06", 4);
-}
-
 } // namespace
 
 qint32 VQEngineUnpacker::parse()
@@ -38,7 +28,7 @@ qint32 VQEngineUnpacker::parse()
     qint32 result = VQEngineError::None;
     const QStringList& files = m_archive->volumes.files;
     std::optional<VQEngineZipDirectory::Summary> zip;
-    if (startsLikeZip(files.first()))
+    if (VQEngineZipDirectory::startsLikeZip(files.first()))
         zip = VQEngineZipDirectory::read(files, kNameSample);
     if (zip) {
         m_parsedCount = zip->count;

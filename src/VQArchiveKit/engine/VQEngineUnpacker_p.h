@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VQEngineDiskWriter.h"
+#include "VQEngineEntrySource.h"
 #include "VQEngineNameDetector.h"
 #include "VQEngineRarHeaders.h"
 #include "VQEngineReader.h"
@@ -37,9 +38,12 @@ struct VQEngineUnpacker::Pass
 {
     explicit Pass(const QStringList& volumes)
         : reader(volumes)
+        , source(reader)
     { }
 
     VQEngineReader reader;
+    /// What the pass reads: the reader's entries, maybe read ahead on another thread.
+    VQEngineEntrySource source;
     std::unique_ptr<VQEngineDiskWriter> writer;
     /// Position of the entry being read, and the entry that had the password already.
     qint32 entryIndex = -1;

@@ -108,6 +108,7 @@ void addFacts(const VQEngineZipDirectory::Record& record, VQEngineZipDirectory::
     const bool windows = VQEngineZipDirectory::isWindowsHost(record.host);
     summary->anyWindowsHost = summary->anyWindowsHost || windows;
     if (record.flags & kEncrypted) {
+        summary->anyEncrypted = true;
         const quint16 method =
             record.method == kAes && record.aesMethod ? *record.aesMethod : record.method;
         if (record.flags & kStrongEncryption || (method != kStored && method != kDeflated)) {
@@ -224,6 +225,16 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
     }
     *offset = at + (next - p);
     return record;
+}
+
+bool VQEngineZipDirectory::startsLikeZip(const QString& path)
+{
+    QFile file;
+    if (!VQEngineInput::open(file, path))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x07\x08", 4) ||
+        head == QByteArray("PK\x05\x06", 4);
 }
 
 bool VQEngineZipDirectory::isWindowsHost(quint8 host)

@@ -21,6 +21,8 @@ public:
     {
         /// Some entry was made on DOS, OS/2 or Windows, where "\" separates folders.
         bool anyWindowsHost = false;
+        /// Some entry is encrypted.
+        bool anyEncrypted = false;
         /// Names (stored and Unicode forms) of encrypted entries that libarchive cannot
         /// decrypt: strong encryption, or a method other than stored or deflate under the
         /// encryption (libarchive hands such data to the decompressor still encrypted).
@@ -77,6 +79,9 @@ public:
     /// The record at offset in the directory, with offset moved to the next one;
     /// nullopt when the bytes there are no complete record.
     static std::optional<Record> recordAt(const QByteArray& directory, qsizetype* offset);
+
+    /// The file begins like a zip (a local header, a split set's mark, or an empty zip).
+    static bool startsLikeZip(const QString& path);
 
     /// Made on DOS, OS/2 or Windows (hosts 0, 6, 10 and 14), where "\" separates folders.
     static bool isWindowsHost(quint8 host);

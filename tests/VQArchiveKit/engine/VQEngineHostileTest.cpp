@@ -356,4 +356,95 @@ TEST_F(EngineHostile, PipesAndDevicesNamedLikeArchivesAreRefused)
     EXPECT_FALSE(QFileInfo::exists(dest()));
 }
 
+struct AheadCase
+{
+    const char* name;
+    const char* archive;
+    /// Python lines after kTarPrelude that write the tar (output: archive), or a whole
+    /// program when tar is false.
+    const char* program;
+    bool tar;
+    int stopAfterEntries;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EngineReadAhead : public EngineHostile, public ::testing::WithParamInterface<AheadCase>
+{
+protected:
+    /// The pass's result, its per-entry results and the tree it left.
+    std::string pass(const QString& archive, bool ahead, const QString& where)
+    {
+        VQEngineTestDelegate recorder;
+        recorder.stopAfterEntries = GetParam().stopAfterEntries;
+        auto engine = VQEngineUnpacker::unpackerForPath(archive);
+        if (!engine)
+            return "no engine";
+        engine->setDelegate(&recorder);
+        engine->setDestination(path(where));
+        engine->setReadsAhead(ahead);
+        engine->parse();
+        const qint32 result = engine->extract();
+        QStringList lines{QString::number(result)};
+        for (const auto& [entry, error] : std::as_const(recorder.results))
+            lines.append(QStringLiteral("%1 %2").arg(entry).arg(error));
+        lines += describeTree(path(where));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+// Reading ahead on another thread changes nothing a pass does: the same results in the
+// same order, the same tree, the same ending for damage, fatal errors and stops.
+TEST_P(EngineReadAhead, GivesTheSamePass)
+{
+    const AheadCase& c = GetParam();
+    const QString archive = path(QString::fromLatin1(c.archive));
+    const QString program = c.tar ? QString::fromLatin1(kTarPrelude) +
+            QString::fromLatin1(c.program) + QStringLiteral("\narchive.close()\n")
+                                  : QString::fromLatin1(c.program);
+    ASSERT_TRUE(VQTestArchives::python(program, archive));
+    const std::string direct = pass(archive, false, QStringLiteral("direct"));
+    EXPECT_EQ(pass(archive, true, QStringLiteral("ahead")), direct);
+    EXPECT_NE(direct.find('\n'), std::string::npos) << "the pass reported entries";
+}
+
+// A zip of stored entries whose second one is damaged in the middle of its data.
+const char* const kDamagedZip = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("a.txt", "a" * 1000)
+    z.writestr("b.bin", bytes(range(256)) * 64)
+    z.writestr("c.txt", "c" * 1000)
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(bytes(range(256)) * 4)
+data[at + 500] ^= 0x55
+open(sys.argv[1], "wb").write(data)
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineReadAhead,
+    ::testing::Values(
+        AheadCase{"treeWithLinks", "tree.tar",
+                  "add('d', kind=DIR)\nadd('d/a.txt', b'a' * 70000)\nadd('d/l', kind=SYM, "
+                  "link='a.txt')\nadd('h', kind=LNK, link='d/a.txt')\nadd('same.txt', b'1')\n"
+                  "add('same.txt', b'2')\nadd('__MACOSX/._x', b'fork')\nadd('../up.txt')\n"
+                  "add('d/l/x.txt')\nadd('big.bin', bytes(range(256)) * 90000)",
+                  true, -1},
+        AheadCase{"stopAfterOne", "stop.tar", "add('a.txt')\nadd('b.txt')\nadd('c.txt')", true, 1},
+        AheadCase{"damagedZip", "damaged.zip", kDamagedZip, false, -1},
+        AheadCase{"fatalCabinet", "damaged.cab", kDamagedCabinet, false, -1},
+        AheadCase{"streamedTarGz", "tree.tar.gz",
+                  "import io, sys, tarfile\n"
+                  "with tarfile.open(sys.argv[1], 'w:gz') as archive:\n"
+                  "    for i in range(300):\n"
+                  "        data = bytes([i % 256]) * (i * 97)\n"
+                  "        info = tarfile.TarInfo('f/%03d' % i)\n"
+                  "        info.size = len(data)\n"
+                  "        archive.addfile(info, io.BytesIO(data))\n",
+                  false, -1}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
+
 } // namespace
