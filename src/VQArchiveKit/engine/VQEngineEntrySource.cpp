@@ -8,9 +8,10 @@
 
 namespace {
 
-// Decompressed data that may wait for the pass: enough to keep the writing busy, little
-// next to the memory of one run.
-constexpr qint64 kQueuedBytes = 16 * 1024 * 1024;
+// What may wait for the pass: enough to keep the writing busy, little next to the
+// memory of one run.
+constexpr qint64 kQueuedBytes = 8 * 1024 * 1024;
+constexpr size_t kQueuedItems = 4096;
 
 } // namespace
 
@@ -43,7 +44,7 @@ void VQEngineEntrySource::finish()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
-    m_changed.notify_all();
+    m_notFull.notify_all();
     m_thread.join();
 }
 
@@ -60,7 +61,7 @@ void VQEngineEntrySource::run()
     produce();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done = true;
-    m_changed.notify_all();
+    m_notEmpty.notify_all();
 }
 
 // On the reading thread: every header, and for each entry whose header reads, its data
@@ -111,23 +112,33 @@ void VQEngineEntrySource::produce()
 bool VQEngineEntrySource::push(Item item)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock,
-                   [this] { return m_stop || m_queue.empty() || m_queuedBytes < kQueuedBytes; });
+    while (!m_stop && !m_queue.empty() &&
+           (m_queuedBytes >= kQueuedBytes || m_queue.size() >= kQueuedItems)) {
+        m_pushWaiting = true;
+        m_notFull.wait(lock);
+        m_pushWaiting = false;
+    }
     if (m_stop) {
         release(item);
         return false;
     }
     m_queuedBytes += item.data.size();
     m_queue.push_back(std::move(item));
+    const bool wake = m_popWaiting;
     lock.unlock();
-    m_changed.notify_all();
+    if (wake)
+        m_notEmpty.notify_one();
     return true;
 }
 
 VQEngineEntrySource::Item VQEngineEntrySource::pop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+    while (m_queue.empty() && !m_done) {
+        m_popWaiting = true;
+        m_notEmpty.wait(lock);
+        m_popWaiting = false;
+    }
     if (m_queue.empty()) {
         // The reading thread has ended (it always ends with a last header or a fatal
         // failure, so this is only asked again after one).
@@ -141,8 +152,12 @@ VQEngineEntrySource::Item VQEngineEntrySource::pop()
     Item item = std::move(m_queue.front());
     m_queue.pop_front();
     m_queuedBytes -= item.data.size();
+    // The reader waits for room; it gets it once half the queue has gone, not per item.
+    const bool wake =
+        m_pushWaiting && (m_queuedBytes < kQueuedBytes / 2 && m_queue.size() < kQueuedItems / 2);
     lock.unlock();
-    m_changed.notify_all();
+    if (wake)
+        m_notFull.notify_one();
     return item;
 }
 

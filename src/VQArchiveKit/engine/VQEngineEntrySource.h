@@ -72,7 +72,12 @@ private:
 
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Each side is woken only when it waits: a wake-up per entry would cost more than
+    // the entry.
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    bool m_popWaiting = false;
+    bool m_pushWaiting = false;
     std::deque<Item> m_queue;
     qint64 m_queuedBytes = 0;
     bool m_stop = false;
