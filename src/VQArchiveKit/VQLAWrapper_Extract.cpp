@@ -183,7 +183,7 @@ void VQLAWrapper::runEngine(const QString& path, const QString& desDir, const QS
         // A pass that read the whole archive without an error and had nothing to write
         // (an empty archive, or one of resource forks only) is a success with nothing
         // extracted: no result path. Entries that all failed after going on are not.
-        deliver(compeleteBlock, extractError() == 0, isCancel(), QString());
+        deliver(compeleteBlock, extractError() == VQEngineError::None, isCancel(), QString());
         logLine(QStringLiteral("unarchiveEngineFile finish"));
         return;
     }
