@@ -1,7 +1,8 @@
 // BrennApp's entry point: the application object, the one-instance check (a later launch
-// hands its files to the running BrennApp and ends), the application delegate and the
-// main window; the delegate's start-up sequence then runs from the event loop, and the
-// files and links given on the command line are opened after it.
+// hands its files to the running BrennApp and ends), the application delegate, the removal
+// of working folders left behind, and the main window; the delegate's start-up sequence then
+// runs from the event loop, and the files and links given on the command line are opened
+// after it.
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQEncodingPresenter.h"
 #include "BrennApp/MainPage/MainWindowController.h"
@@ -16,6 +17,8 @@
 #include "BrennApp/Shell/VQQuitSignals.h"
 #include "BrennApp/Shell/VQStartupTiming.h"
 #include "VQArchiveKit/VQArchiveKit.h"
+#include "VQArchiveKit/VQDispatch.h"
+#include "VQArchiveKit/VQWorkingFolderJournal.h"
 #include "VQArchiveKit/ui/VQTextFieldShortcuts.h"
 
 #include <QApplication>
@@ -48,6 +51,9 @@ int main(int argc, char* argv[])
     installLocalizer();
     installEncodingPresenter();
     VQTextFieldShortcuts::install();
+    // Working folders that an earlier run left behind (a crash, a quit in the middle of
+    // an extraction) go, off the GUI thread.
+    VQArchiveKit::dispatchGlobal([] { VQWorkingFolderJournal::removeAbandonedWorkingFolders(); });
 
     auto* window = new MainWindowController;
     delegate.setMainWindowController(window);

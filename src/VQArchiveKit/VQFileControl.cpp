@@ -232,33 +232,32 @@ bool VQFileControl::moveItem(const QString& source, const QString& target) const
 
 QString VQFileControl::updateDesFolderPathWhenExist(const QString& path) const
 {
-    if (!lexists(path))
-        return path;
-    for (int i = 1; i <= kMaxUniqueCounter; ++i) {
-        const QString candidate = QStringLiteral("%1(%2)").arg(path).arg(i);
-        if (!lexists(candidate))
-            return candidate;
-    }
-    return path;
+    return freePath(path, true, lexists);
 }
 
 QString VQFileControl::updateDesFilePathWhenExist(const QString& path) const
 {
-    if (!lexists(path))
+    return freePath(path, false, lexists);
+}
+
+QString VQFileControl::freePath(const QString& path, bool folder,
+                                const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(path))
         return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
+    const QString parent = slash >= 0 ? path.left(slash + 1) : QString();
     const QString name = slash >= 0 ? path.mid(slash + 1) : path;
     QString base, extension;
     splitName(name, &base, &extension);
     const bool keepExtension =
-        !extension.isEmpty() && name.contains(QLatin1Char('.')) && base != extension;
+        !folder && !extension.isEmpty() && name.contains(QLatin1Char('.')) && base != extension;
     for (int i = 1; i <= kMaxUniqueCounter; ++i) {
         const QString candidateName = keepExtension
             ? QStringLiteral("%1(%2).%3").arg(base).arg(i).arg(extension)
             : QStringLiteral("%1(%2)").arg(name).arg(i);
-        const QString candidate = folder + candidateName;
-        if (!lexists(candidate))
+        const QString candidate = parent + candidateName;
+        if (!taken(candidate))
             return candidate;
     }
     return path;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QIcon;
@@ -51,6 +52,11 @@ public:
 
     QString updateDesFolderPathWhenExist(const QString& path) const;
     QString updateDesFilePathWhenExist(const QString& path) const;
+    /// The unique-name rule with the caller's idea of what is taken: the first of path,
+    /// "path(1)", "path(2)" ... that taken() refuses (a file keeps its extension:
+    /// "a(1).txt"); path itself when every one is taken.
+    static QString freePath(const QString& path, bool folder,
+                            const std::function<bool(const QString&)>& taken);
 
     /// Creates a new folder at a free variant of path (see updateDesFolderPathWhenExist)
     /// and returns it; a null text when none could be made. Unlike testing a name and

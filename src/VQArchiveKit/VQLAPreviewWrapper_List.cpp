@@ -68,11 +68,16 @@ std::function<void()> VQLAPreviewWrapper::runListing(const QString& path,
     auto failed = [this, compeletion] {
         return [this, compeletion] { deliverList(compeletion, {}, false); };
     };
-    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
+    qint32 refused = VQEngineError::None;
+    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path, &refused);
     setPreviewUnpacker(engine);
     setSelectedFileItems({});
-    if (!engine)
+    if (!engine) {
+        setExtractError(refused);
+        qInfo().noquote() << QStringLiteral("Preview listing ended with: %1")
+                                 .arg(VQEngineUnpacker::errorDescription(refused));
         return failed();
+    }
     configureEngine(*engine, QString());
 
     {

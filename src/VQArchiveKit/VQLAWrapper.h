@@ -69,7 +69,8 @@ public:
     void setSelected_encoding(quint64 value) { m_selectedEncoding = value; }
 
     // Extraction. The outer entry point puts in a fresh password record and, when the
-    // first run ends in saved-password mode, retries with each of tryPasswords.
+    // first run ends in saved-password mode, retries with each of tryPasswords. An
+    // archive with nothing to extract completes as a success with an empty path.
     void unarchiveFile(const QString& path, const QString& desDir, const QStringList& tryPasswords,
                        const QString& pwd, bool unlinkOnSuccess,
                        VQLAArchiveParsedBlock archiveParsedBlock, VQLAProgressBlock progressBlock,

@@ -91,6 +91,14 @@ int naturalCompare(const QString& a, const QString& b)
     return 0;
 }
 
+// The answer when nobody chose: the engine's guess where it reads the name, else UTF-8.
+// The engine never reads a name lossily either way; the guess just reads more of them.
+quint64 fallbackEncoding(const VQEngineString& string)
+{
+    const quint64 guess = string.encoding();
+    return guess != 0 && string.canDecodeWithEncoding(guess) ? guess : VQEngineEncodings::UTF8;
+}
+
 } // namespace
 
 int encoding_sort(const QVariantMap& first, const QVariantMap& second, void*)
@@ -149,10 +157,11 @@ quint64 VQLAWrapper::getSelectedEncoding(const VQEngineString& string)
 {
     if (!QCoreApplication::instance() || VQArchiveKit::isMainThread()) {
         qWarning() << "getSelectedEncoding must not block the main thread";
-        return VQEngineEncodings::UTF8;
+        return fallbackEncoding(string);
     }
-    // Every ending but the OK button leaves this answer.
-    const auto answer = std::make_shared<quint64>(VQEngineEncodings::UTF8);
+    // Every ending but the OK button leaves this answer: the engine's guess where it reads
+    // the name, so that no cancel decodes a name lossily.
+    const auto answer = std::make_shared<quint64>(fallbackEncoding(string));
     const VQPendingQuestionPtr question = VQPendingQuestion::create();
     const VQEngineString name = string;
     question->askOnGuiThread([question, answer, name]() -> QObject* {

@@ -4,6 +4,7 @@
 
 #include "VQDispatch.h"
 #include "VQFileControl.h"
+#include "VQWorkingFolderJournal.h"
 #include "engine/VQEngineError.h"
 #include "engine/VQEngineUnpacker.h"
 
@@ -108,6 +109,8 @@ void VQLAWrapper::configureEngine(VQEngineUnpacker& engine, const QString& desti
     if (whole) {
         engine.setRemovesEnclosingFolderForSoloItems(true);
         engine.setPreservesPermissions(true);
+        // A whole extraction writes nearly every entry: decompressing overlaps writing.
+        engine.setReadsAhead(true);
     }
 }
 
@@ -143,14 +146,24 @@ std::function<void()> VQLAWrapper::runEnginePass(const QString& path, const QStr
     const QString temp =
         desDir + QStringLiteral("/.VQTemp") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     setObjectProgressBlock(progressBlock);
-    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path);
+    qint32 refused = VQEngineError::None;
+    std::shared_ptr<VQEngineUnpacker> engine = VQEngineUnpacker::unpackerForPath(path, &refused);
     setUnpacker(engine);
     if (!engine) {
+        // Nothing was read; the reason (a pipe or device named like an archive, a file
+        // that is not there) stays readable as the run's extraction error.
+        setExtractError(refused);
+        logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
+                    .arg(VQEngineUnpacker::errorDescription(refused)));
         logLine(QStringLiteral("unarchiveEngineFile finish"));
         return [this, compeleteBlock] { deliver(compeleteBlock, false, false, QString()); };
     }
     configureEngine(*engine, temp, true);
     resetPwdStruct(pwd);
+    // Recorded until the folder is gone again, before the completion; a run that never
+    // ends (or a folder that could not be removed) leaves the record, and the next start
+    // removes the folder.
+    const QString journalRecord = VQWorkingFolderJournal::add(temp);
 
     setParseError(engine->parse());
     if (archiveParsedBlock)
@@ -168,7 +181,8 @@ std::function<void()> VQLAWrapper::runEnginePass(const QString& path, const QStr
     if (extractError() != VQEngineError::None && !keepWhatCameOut) {
         logLine(QStringLiteral(":::EngineError in unarchiveEngineFile: %1")
                     .arg(VQEngineUnpacker::errorDescription(extractError())));
-        files.deleteFile(temp);
+        if (files.deleteFile(temp).isNull())
+            VQWorkingFolderJournal::drop(journalRecord);
         const VQLibArchivePasswordPtr record = inputPwdStruct();
         if (!isCancel() && record && record->pwdFailedBreak() && !record->password().isEmpty()) {
             // The password may have been typed in another character set; that retry
@@ -183,12 +197,17 @@ std::function<void()> VQLAWrapper::runEnginePass(const QString& path, const QStr
         return finish(false, QString());
     }
 
-    if (!files.checkFilePathExist(temp))
-        return finish(false, QString());
+    if (!files.checkFilePathExist(temp)) {
+        VQWorkingFolderJournal::drop(journalRecord);
+        // A pass that read the whole archive without an error and had nothing to write
+        // (an empty archive, or one of resource forks only) is a success with nothing
+        // extracted: no result path. Entries that all failed after going on are not.
+        return finish(extractError() == VQEngineError::None, QString());
+    }
     const QString result = files.finalyzeProcessContentsOfDir(temp, desDir);
-    if (result.isNull()) {
-        files.deleteFile(temp);
-    } else if (unlinkOnSuccess) {
+    if (!files.checkFilePathExist(temp) || files.deleteFile(temp).isNull())
+        VQWorkingFolderJournal::drop(journalRecord);
+    if (!result.isNull() && unlinkOnSuccess) {
         // Only after the result is in place: a failed move must not cost the archive.
         trashArchiveFiles(*engine);
     }

@@ -10,6 +10,7 @@
 #include "zip/VQZipStagingFolder.h"
 
 #include <QFile>
+#include <QtDebug>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,18 @@ namespace {
 
 // The value of the first progress call when a single plain file is zipped.
 constexpr double kSingleFileProgress = -1.0;
+
+// A pipe, socket or device named as an input has nothing to keep, and reading one could
+// block for ever: such an input fails the creation rather than quietly leaving a gap.
+// (Inside folders they are left out, as other zip tools do.)
+bool isSpecialFile(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+        S_ISBLK(st.st_mode);
+}
 
 bool isUsableName(const QString& name)
 {
@@ -40,6 +53,12 @@ bool createZip(const ZipRequest& request, const VQZipProgressHandler& progress)
 {
     if (!isUsableName(request.desName))
         return false;
+    for (const QString& file : request.files) {
+        if (isSpecialFile(file)) {
+            qWarning().noquote() << QStringLiteral("Not a regular file, not zipped: %1").arg(file);
+            return false;
+        }
+    }
     const VQFileControl& control = VQFileControl::sharedInstance();
     VQZipOptions options;
     options.password = request.pwd.toUtf8();

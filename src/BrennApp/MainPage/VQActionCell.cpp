@@ -237,6 +237,17 @@ void VQActionCell::configure(const VQFile& file)
         showOnly(previewArchiveButton());
         break;
     case VQFileActionStatus::extractingDone:
+        if (file.resultPath && file.resultPath->isEmpty()) {
+            // The archive held nothing to extract, so there is nothing to reveal.
+            VQCancellableProgressView* view = progressActionView();
+            showOnly(view);
+            view->cancelButton()->setVisible(false);
+            view->progressIndicator()->setRange(0, kBarMaximum);
+            view->progressIndicator()->setValue(kBarMaximum);
+            view->primaryTextField()->setText(localized(emptyArchiveKey));
+            view->secondaryTextField()->setText(QString());
+            break;
+        }
         showOnly(revealExtractedActionButton());
         if (m_progressActionView) {
             m_progressActionView->progressIndicator()->setRange(0, kBarMaximum);

@@ -25,6 +25,7 @@ public:
     /// The second line's text while entries are written, "%CUR% of %TOT% items extracted".
     static constexpr const char* extractedOfKnownTotalKey =
         "VQViewController.extracting.extractedOfKnownTotalNum";
+    static constexpr const char* emptyArchiveKey = "VQActionCell.Status.EmptyArchive";
 
     explicit VQActionCell(QWidget* parent = nullptr);
 

@@ -112,6 +112,9 @@ void ArchivePreviewViewController::extractAll(const std::optional<QUrl>& folder,
                 VQFileRevealer::shared().activateFileViewerSelectingURLs(
                     {QUrl::fromLocalFile(path)});
             emit self->extractAllEnded(true, false, path);
+        } else if (success) {
+            // The archive held nothing to extract: done, with nothing to show or reveal.
+            emit self->extractAllEnded(true, false, QString());
         } else {
             NotificationsManager::shared().showExtractFailedNotification(file.path());
             const VQLibArchivePasswordPtr record = ended ? ended->inputPwdStruct() : nullptr;

@@ -275,6 +275,99 @@ bool VQEngineEncodings::isValidUtf8(const QByteArray& bytes)
     return true;
 }
 
+QString VQEngineEncodings::escapedUtf8(const QByteArray& bytes)
+{
+    QString out;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // The longest valid UTF-8 sequence starting here, else one escaped byte.
+        qsizetype length = 1;
+        const uchar c = uchar(bytes.at(at));
+        if (c >= 0x80)
+            length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const QByteArray sequence = length > 0 ? bytes.mid(at, length) : QByteArray();
+        if (length > 0 && sequence.size() == length && isValidUtf8(sequence)) {
+            out += QString::fromUtf8(sequence);
+            at += length;
+            continue;
+        }
+        out += QStringLiteral("%%1").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper();
+        ++at;
+    }
+    return out;
+}
+
+int VQEngineEncodings::plausibility(const QString& decoded)
+{
+    // Scripts that are written together count as one.
+    const auto group = [](QChar::Script script) {
+        switch (script) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            return QChar::Script_Han;
+        default:
+            return script;
+        }
+    };
+    int score = 0;
+    QChar::Script wordScript = QChar::Script_Unknown;
+    int plainLetters = 0; // of the word
+    int accentedLetters = 0;
+    QChar previous;
+    const auto endWord = [&] {
+        // Latin words are mostly plain letters; accents all through one are a misreading.
+        score -= 3 * qMax(0, accentedLetters - plainLetters);
+        wordScript = QChar::Script_Unknown;
+        plainLetters = 0;
+        accentedLetters = 0;
+    };
+    for (const QChar c : decoded) {
+        if (c.unicode() < 0x80) {
+            if (c.isLetter()) {
+                ++plainLetters;
+                if (wordScript == QChar::Script_Unknown)
+                    wordScript = QChar::Script_Latin;
+            } else {
+                endWord();
+            }
+            previous = c;
+            continue;
+        }
+        if (c == QChar(0xFFFD) || c.category() == QChar::Other_Control ||
+            c.category() == QChar::Other_PrivateUse || c.category() == QChar::Other_NotAssigned) {
+            score -= 10;
+            endWord();
+        } else if (c.isLetter()) {
+            score += 2;
+            const QChar::Script script = group(c.script());
+            if (wordScript != QChar::Script_Unknown && wordScript != script)
+                score -= 3; // scripts mixed within a word
+            wordScript = script;
+            if (script == QChar::Script_Latin)
+                ++accentedLetters;
+            // Letters beyond a script's everyday alphabet (Latin past Latin-1, Cyrillic
+            // past Russian) break ties between two readings that are both letters.
+            const char16_t u = c.unicode();
+            if ((script == QChar::Script_Latin && u > 0xFF) ||
+                (script == QChar::Script_Cyrillic && u != 0x401 && u != 0x451 &&
+                 (u < 0x410 || u > 0x44F)))
+                score -= 1;
+            if (c.isUpper() && previous.isLower())
+                score -= 2; // a capital inside a word
+        } else {
+            if (!c.isSpace())
+                score -= 3; // symbols, punctuation, box drawing
+            endWord();
+        }
+        previous = c;
+    }
+    endWord();
+    return score;
+}
+
 bool VQEngineEncodings::sameFamily(quint64 a, quint64 b)
 {
     if (a == b)

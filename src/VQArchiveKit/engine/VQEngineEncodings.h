@@ -53,5 +53,14 @@ public:
     /// Encodes text; nullopt when a character has no form in the encoding.
     static std::optional<QByteArray> encode(const QString& text, const QString& icuName);
     static bool isValidUtf8(const QByteArray& bytes);
+    /// The bytes as UTF-8 where they are valid UTF-8, every other byte as "%XX": a
+    /// lossless text for a name that no encoding reads.
+    static QString escapedUtf8(const QByteArray& bytes);
     static bool sameFamily(quint64 a, quint64 b);
+    /// One byte per character (the European and Middle Eastern encodings of the table).
+    static bool isSingleByte(quint64 number) { return number >= 100 && number < 1000; }
+    /// How much a decoded name looks like text people write: letters of one script in a
+    /// word score, symbols, controls and odd mixes cost. Compares the readings of one
+    /// name in several encodings; the number means nothing on its own.
+    static int plausibility(const QString& decoded);
 };

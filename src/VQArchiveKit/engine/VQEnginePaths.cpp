@@ -114,7 +114,7 @@ VQEnginePaths::Sanitized VQEnginePaths::sanitize(const QString& name, bool backs
 }
 
 bool VQEnginePaths::linkStaysInside(const QString& root, const QString& linkPath,
-                                    const QString& target)
+                                    const QString& target, const PendingLinks& pending)
 {
     if (target.startsWith(QLatin1Char('/')) || target.isEmpty())
         return false;
@@ -122,10 +122,10 @@ bool VQEnginePaths::linkStaysInside(const QString& root, const QString& linkPath
     if (current.isEmpty())
         return false;
     current.removeLast(); // the link's own name; targets start from its folder
-    QStringList pending = components(target);
+    QStringList remaining = components(target);
     int links = 0;
-    while (!pending.isEmpty()) {
-        const QString component = pending.takeFirst();
+    while (!remaining.isEmpty()) {
+        const QString component = remaining.takeFirst();
         if (component == QLatin1String("."))
             continue;
         if (component == QLatin1String("..")) {
@@ -134,8 +134,14 @@ bool VQEnginePaths::linkStaysInside(const QString& root, const QString& linkPath
             current.removeLast();
             continue;
         }
-        const QString onDisk =
-            root + QLatin1Char('/') + (current + QStringList{component}).join(QLatin1Char('/'));
+        const QString relative = (current + QStringList{component}).join(QLatin1Char('/'));
+        if (const std::optional<QString> next = pending ? pending(relative) : std::nullopt) {
+            if (++links > kMaxLinkDepth || next->startsWith(QLatin1Char('/')))
+                return false;
+            remaining = components(*next) + remaining;
+            continue;
+        }
+        const QString onDisk = root + QLatin1Char('/') + relative;
         const QByteArray native = QFile::encodeName(onDisk);
         struct stat st;
         if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -148,7 +154,7 @@ bool VQEnginePaths::linkStaysInside(const QString& root, const QString& linkPath
             const QString next = QFile::decodeName(QByteArray(buffer, int(length)));
             if (next.startsWith(QLatin1Char('/')))
                 return false;
-            pending = components(next) + pending;
+            remaining = components(next) + remaining;
             continue;
         }
         current.append(component);

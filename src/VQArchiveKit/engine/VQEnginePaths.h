@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class VQEnginePaths
 {
 public:
@@ -21,11 +24,16 @@ public:
     /// backslashSeparators reads "\" as a folder separator (archives made on Windows).
     static Sanitized sanitize(const QString& name, bool backslashSeparators);
 
+    /// The target of a link that is not on disk yet (one the disk writer makes last),
+    /// by its path relative to root; nullopt for none.
+    using PendingLinks = std::function<std::optional<QString>(const QString& relative)>;
+
     /// Whether a symbolic link at linkPath (relative to root) with this target ends up
-    /// inside root when followed, links already on disk included. Absolute targets and
-    /// targets through more than 40 links never do. root must be a real path.
-    static bool linkStaysInside(const QString& root, const QString& linkPath,
-                                const QString& target);
+    /// inside root when followed, links already on disk and pending ones included.
+    /// Absolute targets and targets through more than 40 links never do. root must be a
+    /// real path.
+    static bool linkStaysInside(const QString& root, const QString& linkPath, const QString& target,
+                                const PendingLinks& pending = {});
 
     /// "__MACOSX/..." trees and "._name" AppleDouble files.
     static bool isResourceFork(const QString& sanitizedPath);

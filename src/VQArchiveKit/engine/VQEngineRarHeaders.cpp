@@ -1,5 +1,7 @@
 #include "VQEngineRarHeaders.h"
 
+#include "VQEngineInput.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -130,8 +132,8 @@ void readRar4(QFile& file, VQEngineRarHeaders::Facts& facts)
 VQEngineRarHeaders::Facts VQEngineRarHeaders::read(const QString& volume)
 {
     Facts facts;
-    QFile file(volume);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!VQEngineInput::open(file, volume))
         return facts;
     const QByteArray head = file.read(8);
     if (head.startsWith(kRar5Signature)) {

@@ -1,6 +1,7 @@
 #include "VQEngineReader.h"
 
 #include "VQEngineError.h"
+#include "VQEngineInput.h"
 
 #include <QFile>
 #include <QtDebug>
@@ -22,7 +23,8 @@ constexpr int kMaxFailedHeaders = 64;
 using SupportFunction = int (*)(archive*);
 
 // Filters that libarchive would run as outside programs when it was built without the
-// library are left out: probe each once.
+// library are left out: probe each once. (lrzip, lzop and grzip are always outside
+// programs, so they are not even candidates.)
 const std::vector<SupportFunction>& builtInFilters()
 {
     static const std::vector<SupportFunction> filters = [] {
@@ -30,7 +32,8 @@ const std::vector<SupportFunction>& builtInFilters()
             archive_read_support_filter_gzip,     archive_read_support_filter_bzip2,
             archive_read_support_filter_xz,       archive_read_support_filter_lzma,
             archive_read_support_filter_zstd,     archive_read_support_filter_lz4,
-            archive_read_support_filter_compress,
+            archive_read_support_filter_compress, archive_read_support_filter_lzip,
+            archive_read_support_filter_uu,       archive_read_support_filter_rpm,
         };
         std::vector<SupportFunction> kept;
         for (SupportFunction candidate : candidates) {
@@ -52,8 +55,37 @@ const SupportFunction kFormats[] = {
     archive_read_support_format_tar,     archive_read_support_format_cpio,
     archive_read_support_format_iso9660, archive_read_support_format_cab,
     archive_read_support_format_lha,     archive_read_support_format_xar,
-    archive_read_support_format_ar,      archive_read_support_format_raw,
+    archive_read_support_format_ar,      archive_read_support_format_warc,
+    archive_read_support_format_raw,
 };
+
+// The one format of a volume set, told by the first volume's signature; none when it is
+// not one of these. Every other format probing a set reads ahead across its volumes, and
+// some (ISO 9660 looks 48 KB in) leave libarchive's multi-volume reading broken: a RAR5
+// set of small volumes then ends after its first volume or reads an entry twice.
+SupportFunction setFormat(const QByteArray& native)
+{
+    const int fd = VQEngineInput::openRegular(native);
+    if (fd < 0)
+        return nullptr;
+    char head[8] = {};
+    ssize_t n;
+    do {
+        n = ::read(fd, head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    const QByteArray bytes(head, n > 0 ? int(n) : 0);
+    if (bytes.startsWith(QByteArray("Rar!\x1a\x07\x01\x00", 8)))
+        return archive_read_support_format_rar5;
+    if (bytes.startsWith(QByteArray("Rar!\x1a\x07\x00", 7)))
+        return archive_read_support_format_rar;
+    if (bytes.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6)))
+        return archive_read_support_format_7zip;
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x07\x08") ||
+        bytes.startsWith("PK00"))
+        return archive_read_support_format_zip;
+    return nullptr;
+}
 
 bool contains(const QByteArray& text, const char* part)
 {
@@ -80,22 +112,14 @@ struct VQEngineReaderCallbacks
     {
         if (volume->fd >= 0)
             return true;
-        int fd;
-        do {
-            fd = ::open(volume->native.constData(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        qint64 size = 0;
+        const int fd = VQEngineInput::openRegular(volume->native, &size);
         if (fd < 0) {
             archive_set_error(a, errno, "Cannot open %s", volume->native.constData());
             return false;
         }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            archive_set_error(a, EISDIR, "Not a regular file: %s", volume->native.constData());
-            return false;
-        }
         volume->fd = fd;
-        volume->size = st.st_size;
+        volume->size = size;
         return true;
     }
 
@@ -128,7 +152,7 @@ struct VQEngineReaderCallbacks
         }
         if (n > 0)
             volume->consumed = true;
-        reader->m_consumed += n;
+        reader->m_consumed.fetch_add(n, std::memory_order_relaxed);
         *buffer = reader->m_buffer.data();
         return n;
     }
@@ -146,7 +170,7 @@ struct VQEngineReaderCallbacks
         if (step <= 0 || ::lseek(volume->fd, step, SEEK_CUR) < 0)
             return 0;
         volume->consumed = true;
-        volume->reader->m_consumed += step;
+        volume->reader->m_consumed.fetch_add(step, std::memory_order_relaxed);
         return step;
     }
 
@@ -226,10 +250,16 @@ qint32 VQEngineReader::open()
     m_archive = archive_read_new();
     if (!m_archive)
         return VQEngineError::OutOfMemory;
-    for (SupportFunction format : kFormats)
-        format(m_archive);
-    for (SupportFunction filter : builtInFilters())
-        filter(m_archive);
+    const SupportFunction own =
+        m_volumes.size() > 1 ? setFormat(m_volumes.front()->native) : nullptr;
+    if (own) {
+        own(m_archive);
+    } else {
+        for (SupportFunction format : kFormats)
+            format(m_archive);
+        for (SupportFunction filter : builtInFilters())
+            filter(m_archive);
+    }
 
     archive_read_set_open_callback(m_archive, &VQEngineReaderCallbacks::onOpen);
     archive_read_set_read_callback(m_archive, &VQEngineReaderCallbacks::onRead);
@@ -243,6 +273,7 @@ qint32 VQEngineReader::open()
     archive_read_set_passphrase_callback(m_archive, this, &VQEngineReaderCallbacks::onPassphrase);
 
     const int r = archive_read_open1(m_archive);
+    m_formatCode = archive_format(m_archive);
     if (r != ARCHIVE_OK)
         return errorFor(r, false);
     m_opened = true;
@@ -251,15 +282,19 @@ qint32 VQEngineReader::open()
 
 qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
 {
-    *fatal = false;
+    *fatal = m_fatal;
     *end = false;
+    if (m_fatal)
+        return VQEngineError::Damaged;
     const int r = archive_read_next_header(m_archive, entry);
+    m_formatCode = archive_format(m_archive);
     if (r == ARCHIVE_EOF) {
         *end = true;
         return VQEngineError::None;
     }
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
         m_failedHeaders = 0;
+        m_streamed = archive_filter_count(m_archive) > 1;
         // A plain file read through no filter is no archive, even if the raw format
         // takes it.
         if (isRaw() && !isStreamed()) {
@@ -268,8 +303,31 @@ qint32 VQEngineReader::nextHeader(archive_entry** entry, bool* end, bool* fatal)
         }
         return VQEngineError::None;
     }
-    *fatal = r == ARCHIVE_FATAL || ++m_failedHeaders >= kMaxFailedHeaders;
+    m_fatal = m_fatal || r == ARCHIVE_FATAL;
+    *fatal = m_fatal || ++m_failedHeaders >= kMaxFailedHeaders;
     return errorFor(r, false);
+}
+
+int VQEngineReader::readDataBlock(const void** block, size_t* size, qint64* offset)
+{
+    if (m_fatal)
+        return ARCHIVE_FATAL;
+    la_int64_t at = 0;
+    const int r = archive_read_data_block(m_archive, block, size, &at);
+    *offset = at;
+    if (r == ARCHIVE_FATAL)
+        m_fatal = true;
+    return r;
+}
+
+qint64 VQEngineReader::readData(void* buffer, size_t size)
+{
+    if (m_fatal)
+        return ARCHIVE_FATAL;
+    const la_ssize_t n = archive_read_data(m_archive, buffer, size);
+    if (n == ARCHIVE_FATAL)
+        m_fatal = true;
+    return n;
 }
 
 qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
@@ -281,7 +339,7 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
     if (code == ENOMEM)
         return VQEngineError::OutOfMemory;
     const bool unsupported = contains(text, "not supported") || contains(text, "unsupported") ||
-        contains(text, "unavailable");
+        contains(text, "unavailable") || contains(text, "unknown codec");
     // Before the first header the format is not known yet (an encrypted 7z header).
     const int base = formatCode() & ARCHIVE_FORMAT_BASE_MASK;
     const bool undecryptable = isUndecryptableFormat() || base == 0;
@@ -289,8 +347,18 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
         return VQEngineError::EncryptionUnsupported;
     if (encryptedEntry && isUndecryptableFormat())
         return VQEngineError::EncryptionUnsupported;
-    if (contains(text, "passphrase") || contains(text, "decryption"))
+    // Only a failing passphrase is a wrong password: anything else would send the user
+    // into retrying passwords that cannot help.
+    if (contains(text, "passphrase") || (contains(text, "decryption") && !unsupported))
         return VQEngineError::WrongPassword;
+    if (unsupported)
+        return VQEngineError::Unsupported;
+    // libarchive hands encrypted data to these decompressors undecrypted: they fail
+    // whatever the password.
+    if (encryptedEntry &&
+        (contains(text, "bzip2") || contains(text, "lzma") || contains(text, "ppmd") ||
+         contains(text, "xz") || contains(text, "zstd") || contains(text, "lz4")))
+        return VQEngineError::Unsupported;
     // A wrong password passes the one check byte of traditional zip encryption about
     // once in 256 tries; the data then fails to inflate or to match its CRC.
     if (encryptedEntry)
@@ -302,7 +370,7 @@ qint32 VQEngineReader::errorFor(int r, bool encryptedEntry) const
         return VQEngineError::Truncated;
     if (contains(text, "crc") || contains(text, "checksum"))
         return VQEngineError::Checksum;
-    if (unsupported || contains(text, "unknown compression"))
+    if (contains(text, "unknown compression"))
         return VQEngineError::Unsupported;
     // libarchive marks format errors with EILSEQ and its own misuse with EINVAL; any
     // other system error number comes from reading the files.
@@ -315,16 +383,6 @@ QString VQEngineReader::lastErrorText() const
 {
     const char* text = m_archive ? archive_error_string(m_archive) : nullptr;
     return text ? QString::fromUtf8(text) : QString();
-}
-
-int VQEngineReader::formatCode() const
-{
-    return m_archive ? archive_format(m_archive) : 0;
-}
-
-bool VQEngineReader::isStreamed() const
-{
-    return m_archive && archive_filter_count(m_archive) > 1;
 }
 
 bool VQEngineReader::isRaw() const

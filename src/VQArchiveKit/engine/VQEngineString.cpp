@@ -10,7 +10,12 @@ VQEngineString::VQEngineString(QByteArray bytes, quint64 guessedEncoding, double
 
 VQEngineString VQEngineString::fromString(const QString& text)
 {
-    VQEngineString string(text.toUtf8(), VQEngineEncodings::UTF8, 1.0);
+    return fromUtf8(text.toUtf8());
+}
+
+VQEngineString VQEngineString::fromUtf8(const QByteArray& bytes)
+{
+    VQEngineString string(bytes, VQEngineEncodings::UTF8, 1.0);
     string.m_decided = VQEngineEncodings::UTF8;
     return string;
 }
@@ -40,11 +45,28 @@ QString VQEngineString::stringWithEncoding(quint64 encoding) const
     return QString::fromUtf8(m_bytes);
 }
 
+namespace {
+
+std::optional<QString> strictly(const QByteArray& bytes, quint64 encoding)
+{
+    if (encoding == 0)
+        return std::nullopt;
+    if (encoding == VQEngineEncodings::UTF8) {
+        if (!VQEngineEncodings::isValidUtf8(bytes))
+            return std::nullopt;
+        return QString::fromUtf8(bytes);
+    }
+    const QString name = VQEngineEncodings::nameForEncoding(encoding);
+    return name.isNull() ? std::nullopt : VQEngineEncodings::decode(bytes, name, true);
+}
+
+} // namespace
+
 QString VQEngineString::string() const
 {
-    if (m_decided != 0)
-        return stringWithEncoding(m_decided);
-    if (isUtf8() || m_guess == 0)
-        return QString::fromUtf8(m_bytes);
-    return stringWithEncoding(m_guess);
+    for (const quint64 encoding : {m_decided, quint64(VQEngineEncodings::UTF8), m_guess}) {
+        if (std::optional<QString> text = strictly(m_bytes, encoding))
+            return *text;
+    }
+    return VQEngineEncodings::escapedUtf8(m_bytes);
 }

@@ -19,6 +19,8 @@ public:
     VQEngineString(QByteArray bytes, quint64 guessedEncoding, double confidence);
     /// A name that is text already (UTF-8, evident).
     static VQEngineString fromString(const QString& text);
+    /// The same from bytes known to be valid UTF-8.
+    static VQEngineString fromUtf8(const QByteArray& bytes);
 
     const QByteArray& bytes() const { return m_bytes; }
     /// The engine's guess for the bytes' encoding; 0 when there is none.
@@ -36,8 +38,10 @@ public:
     /// The encoding the engine decided on for this name (0 while undecided).
     quint64 decidedEncoding() const { return m_decided; }
     void setDecidedEncoding(quint64 encoding) { m_decided = encoding; }
-    /// The name as the engine reads it: in the decided encoding, else as UTF-8 when it
-    /// is valid UTF-8, else in the guessed encoding, else UTF-8 with U+FFFD.
+    /// The name as the engine reads it, never with a byte lost (two names must never
+    /// become one): in the decided encoding when it reads every byte, else as UTF-8 when
+    /// it is valid UTF-8, else in the guessed encoding when that reads every byte, else
+    /// as UTF-8 with every other byte escaped as "%XX".
     QString string() const;
 
 private:

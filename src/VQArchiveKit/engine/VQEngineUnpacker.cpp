@@ -1,32 +1,38 @@
 #include "VQEngineUnpacker_p.h"
 
 #include "VQEngineEncodings.h"
+#include "VQEngineInput.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <archive.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
-std::shared_ptr<VQEngineUnpacker> VQEngineUnpacker::unpackerForPath(const QString& path)
+std::shared_ptr<VQEngineUnpacker> VQEngineUnpacker::unpackerForPath(const QString& path,
+                                                                    qint32* error)
 {
-    if (path.isEmpty())
-        return nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
+    // The type first: a FIFO is never opened, not even without blocking.
+    qint32 refused = VQEngineInput::check(path);
+    if (refused == VQEngineError::None) {
+        const int fd = VQEngineInput::openRegular(QFile::encodeName(path));
+        if (fd >= 0)
+            ::close(fd);
+        else
+            refused = errno == ENXIO ? VQEngineError::SpecialFile : VQEngineError::Input;
+    }
+    if (error)
+        *error = refused;
+    if (refused != VQEngineError::None)
         return nullptr;
 
     auto archive = std::make_shared<Archive>();
-    archive->path = path;
-    archive->volumes = VQEngineVolumes::discover(path);
+    // Absolute from here on: the disk writer changes its thread's working folder, and
+    // later volumes of a set are opened while it writes.
+    archive->path = QFileInfo(path).absoluteFilePath();
+    archive->volumes = VQEngineVolumes::discover(archive->path);
     return std::shared_ptr<VQEngineUnpacker>(new VQEngineUnpacker(std::move(archive)));
 }
 

@@ -8,6 +8,7 @@
 #include "VQEngineEntry.h"
 #include "VQEngineError.h"
 #include "VQEngineUnpackerDelegate.h"
+#include "VQEngineZipDirectory.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,13 +23,16 @@ class VQEngineUnpacker
 {
 public:
     /// An extraction object for the archive at path (any volume of a set); none when
-    /// the file cannot be opened for reading.
-    static std::shared_ptr<VQEngineUnpacker> unpackerForPath(const QString& path);
+    /// the file is no regular file or cannot be opened for reading, with the reason in
+    /// error (VQEngineError::SpecialFile for a FIFO, socket or device, else Input).
+    static std::shared_ptr<VQEngineUnpacker> unpackerForPath(const QString& path,
+                                                             qint32* error = nullptr);
     /// A new object on the same archive (its volumes, password and name guess) with
     /// default switches, no delegate and nothing parsed yet.
     std::shared_ptr<VQEngineUnpacker> unpackerOnSameArchive() const;
     ~VQEngineUnpacker();
 
+    /// The archive's absolute path (made absolute when the object is made).
     QString archivePath() const;
     /// Every file of the archive, in reading order (all volumes of a set).
     QStringList archiveFiles() const;
@@ -69,6 +73,11 @@ public:
     /// inside a compression filter is read in one go by the filter).
     bool extractsSubArchives() const { return m_subArchives; }
     void setExtractsSubArchives(bool on) { m_subArchives = on; }
+    /// Decompress the entries ahead on a thread of their own while the pass writes (for
+    /// passes that write nearly every entry; archives with encrypted entries are read on
+    /// the pass's thread all the same). Off by default.
+    bool readsAhead() const { return m_readAhead; }
+    void setReadsAhead(bool on) { m_readAhead = on; }
     /// Kept for callers; resource forks are never written, whatever the style.
     int resourceForkStyle() const { return m_forkStyle; }
     void setResourceForkStyle(int style) { m_forkStyle = style; }
@@ -114,6 +123,9 @@ private:
     // Extract
     bool shouldStopExtraction();
     qint32 runExtraction(Pass& pass);
+    void beginPass(Pass& pass);
+    std::optional<VQEngineZipDirectory::Facts> zipFacts();
+    bool mayReadAhead();
     qint32 applySpannedFacts(Pass& pass, archive_entry* entry);
     qint32 extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record);
     qint32 copyData(Pass& pass, const VQEngineEntry& record);
@@ -134,6 +146,7 @@ private:
     bool m_copyArchiveTime = false;
     bool m_resetSoloDate = false;
     bool m_subArchives = false;
+    bool m_readAhead = false;
     int m_forkStyle = 0;
 
     std::atomic<qint32> m_parsedCount{0};

@@ -56,7 +56,10 @@ qint32 VQEngineUnpacker::extract()
     const qint32 opened = pass.reader.open();
     if (opened != VQEngineError::None)
         return inSet(opened);
-    pass.reader.setPassphraseProvider([this, &pass] { return passphrase(pass); });
+    // Reading ahead never asks for a password (the delegate is asked on this thread only).
+    const bool ahead = mayReadAhead();
+    if (!ahead)
+        pass.reader.setPassphraseProvider([this, &pass] { return passphrase(pass); });
     pass.totalSize = m_parseComplete ? m_parsedSize.load() : 0;
     const qint64 unit = pass.totalSize > 0 ? pass.totalSize : pass.reader.totalBytes();
     pass.step = qMax(kMinReportBytes, unit / kReportsPerPass);
@@ -67,7 +70,10 @@ qint32 VQEngineUnpacker::extract()
         pass.writeRoot = pass.staging;
     }
 
+    if (ahead)
+        pass.source.readAhead();
     const qint32 result = runExtraction(pass);
+    pass.source.finish();
     if (pass.writer) {
         pass.writer->close();
         finishLayout(pass);
@@ -95,7 +101,7 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         archive_entry* entry = nullptr;
         bool end = false;
         bool fatal = false;
-        const qint32 header = pass.reader.nextHeader(&entry, &end, &fatal);
+        const qint32 header = pass.source.nextHeader(&entry, &end, &fatal);
         if (end) {
             complete = true;
             break;
@@ -109,12 +115,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
                 pass.firstError = inSet(header);
             continue;
         }
-        if (pass.seen == 0) {
-            pass.backslashSeparators = pass.reader.isWindowsFormat();
-            if (m_archive->volumes.files.size() > 1 &&
-                (pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
-                pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
-        }
+        if (pass.seen == 0)
+            beginPass(pass);
         ++pass.seen;
         if (archive_entry_is_encrypted(entry) && pass.reader.isUndecryptableFormat()) {
             // One clear ending, and no question about "continuing" on every entry.
@@ -125,6 +127,9 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
 
         const qint32 spannedError =
             pass.spanned ? applySpannedFacts(pass, entry) : VQEngineError::None;
+        // Asking for a password would not help: libarchive cannot decrypt the entry.
+        const bool undecryptable = pass.zip && archive_entry_is_encrypted(entry) &&
+            pass.zip->undecryptableNames.contains(QByteArray(archive_entry_pathname(entry)));
         VQEngineEntry record;
         makeRecord(pass, entry, record);
         if (archive_entry_size_is_set(entry))
@@ -143,8 +148,12 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
         } else {
             if (m_delegate && !m_delegate->engine(this, record, target))
                 continue;
-            error = spannedError != VQEngineError::None ? spannedError
-                                                        : extractEntry(pass, entry, record);
+            if (undecryptable)
+                error = VQEngineError::Unsupported;
+            else if (spannedError != VQEngineError::None)
+                error = spannedError;
+            else
+                error = extractEntry(pass, entry, record);
             if (error == VQEngineDiskWriter::Skipped)
                 continue;
             if (error == VQEngineError::Stopped) {
@@ -158,8 +167,8 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
             pass.firstError = error;
         if (m_delegate)
             m_delegate->engine(this, record, target, error);
-        if (error == VQEngineError::OutOfMemory) {
-            passError = error;
+        if (error == VQEngineError::OutOfMemory || pass.source.isFatal()) {
+            passError = error != VQEngineError::None ? error : VQEngineError::Damaged;
             break;
         }
     }
@@ -184,6 +193,49 @@ qint32 VQEngineUnpacker::runExtraction(Pass& pass)
     return pass.firstError;
 }
 
+void VQEngineUnpacker::beginPass(Pass& pass)
+{
+    pass.backslashSeparators = pass.reader.isWindowsFormat();
+    if ((pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+        return;
+    if (m_archive->volumes.files.size() > 1)
+        pass.spanned = VQEngineSpannedZip::open(m_archive->volumes.files);
+    pass.zip = zipFacts();
+    // A zip made on Unix (ours among them) may hold "\" in a name.
+    if (pass.zip && !pass.zip->anyWindowsHost)
+        pass.backslashSeparators = false;
+}
+
+std::optional<VQEngineZipDirectory::Facts> VQEngineUnpacker::zipFacts()
+{
+    {
+        QMutexLocker lock(&m_archive->mutex);
+        if (m_archive->zip)
+            return m_archive->zip;
+    }
+    // No parse has read the directory yet.
+    std::optional<VQEngineZipDirectory::Summary> summary =
+        VQEngineZipDirectory::read(m_archive->volumes.files, 0);
+    if (!summary)
+        return std::nullopt;
+    QMutexLocker lock(&m_archive->mutex);
+    m_archive->zip = summary->facts;
+    return m_archive->zip;
+}
+
+bool VQEngineUnpacker::mayReadAhead()
+{
+    // One file (sets are read on this thread), and no entry that could need a password:
+    // a zip's directory says so; the other formats with encryption are refused before
+    // their data is read (7z and RAR).
+    if (!m_readAhead || m_archive->volumes.files.size() != 1)
+        return false;
+    if (!VQEngineZipDirectory::startsLikeZip(m_archive->volumes.files.first()))
+        return true;
+    const std::optional<VQEngineZipDirectory::Facts> facts = zipFacts();
+    return facts && !facts->anyEncrypted;
+}
+
 // libarchive streams a zip spread over several disks (it reads the directory only of a
 // zip on one disk), and what it makes of a local header has default modes and no links.
 // The directory's facts make the entry what it would be in a single-file zip.
@@ -201,8 +253,8 @@ qint32 VQEngineUnpacker::applySpannedFacts(Pass& pass, archive_entry* entry)
     QByteArray target(kMaxLinkTarget + 1, Qt::Uninitialized);
     qsizetype length = 0;
     while (length < target.size()) {
-        const la_ssize_t n = archive_read_data(pass.reader.handle(), target.data() + length,
-                                               size_t(target.size() - length));
+        const qint64 n =
+            pass.reader.readData(target.data() + length, size_t(target.size() - length));
         if (n < 0)
             return inSet(pass.reader.errorFor(int(n), archive_entry_is_encrypted(entry)));
         if (n == 0)
@@ -252,19 +304,19 @@ qint32 VQEngineUnpacker::extractEntry(Pass& pass, archive_entry* entry, const VQ
 
 qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
 {
-    archive* reader = pass.reader.handle();
     qint64 end = 0;
     qint64 entryDone = 0;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
-        la_int64_t offset = 0;
-        const int r = archive_read_data_block(reader, &block, &size, &offset);
+        qint64 offset = 0;
+        qint32 readError = VQEngineError::None;
+        const int r = pass.source.readDataBlock(&block, &size, &offset, &readError);
         if (r == ARCHIVE_EOF)
             break;
         // A checksum that does not match is only a warning to libarchive (zip).
         if (r < ARCHIVE_OK)
-            return inSet(pass.reader.errorFor(r, record.isEncrypted));
+            return inSet(readError);
         if (size > 0) {
             const qint32 written = pass.writer->write(block, size, offset);
             if (written != VQEngineError::None)
@@ -281,11 +333,13 @@ qint32 VQEngineUnpacker::copyData(Pass& pass, const VQEngineEntry& record)
                 return VQEngineError::Stopped;
         }
     }
-    // Data that ends before the entry's size (a RAR5 volume that is not there reads as
-    // a clean end) would be padded with zeros by the disk writer. Tar entries may end
-    // in a hole, so they are left to libarchive, which reports short tar data itself.
+    // RAR data that ends before the entry's size (a volume that is not there reads as a
+    // clean end) would be padded with zeros by the disk writer. Other readers report
+    // short data themselves, and a clean early end from them is a hole: sparse tar
+    // entries, and zisofs files of an ISO 9660 image that end in zeros.
     const int base = pass.reader.formatCode() & ARCHIVE_FORMAT_BASE_MASK;
-    if (record.size && end < *record.size && base != ARCHIVE_FORMAT_TAR && !record.isHardlink)
+    const bool rar = base == ARCHIVE_FORMAT_RAR || base == ARCHIVE_FORMAT_RAR_V5;
+    if (rar && record.size && end < *record.size && !record.isHardlink)
         return m_archive->volumes.isVolumeSet ? VQEngineError::Input : VQEngineError::Truncated;
     return VQEngineError::None;
 }

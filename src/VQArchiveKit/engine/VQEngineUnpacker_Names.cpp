@@ -23,18 +23,17 @@ QByteArray bytesOf(const char* text)
 // locale is UTF-8), so the stored form decides: valid UTF-8 is evident, anything else is
 // a name in some other encoding. Names kept as Unicode (UTF-8 flag, 7z, RAR5) come back
 // as valid UTF-8 either way.
-// The UTF-8 form is asked for only without stored bytes: making it costs libarchive a
-// conversion through wide characters.
-template<typename Utf8>
-QByteArray nameBytes(const char* stored, Utf8 utf8, bool* evident)
+// The UTF-8 form is asked for only without a stored one: libarchive converts for it.
+QByteArray nameBytes(archive_entry* entry, const char* (*stored)(archive_entry*),
+                     const char* (*utf8)(archive_entry*), bool* evident)
 {
-    if (stored) {
-        const QByteArray bytes(stored);
+    if (const char* raw = stored(entry)) {
+        const QByteArray bytes(raw);
         *evident = VQEngineEncodings::isValidUtf8(bytes);
         return bytes;
     }
     *evident = true;
-    return QString::fromUtf8(bytesOf(utf8())).toUtf8();
+    return QString::fromUtf8(bytesOf(utf8(entry))).toUtf8();
 }
 
 } // namespace
@@ -84,12 +83,8 @@ QString VQEngineUnpacker::decodeName(Pass&, const QByteArray& bytes, bool eviden
                                      quint64* encoding, VQEngineStringPtr* string)
 {
     if (evident || VQEngineEncodings::isValidUtf8(bytes)) {
-        if (string) {
-            // Valid UTF-8 already: the bytes are what fromString() would make of the text.
-            auto name = std::make_shared<VQEngineString>(bytes, VQEngineEncodings::UTF8, 1.0);
-            name->setDecidedEncoding(VQEngineEncodings::UTF8);
-            *string = std::move(name);
-        }
+        if (string)
+            *string = std::make_shared<VQEngineString>(VQEngineString::fromUtf8(bytes));
         return QString::fromUtf8(bytes);
     }
     if (*encoding == 0) {
@@ -128,9 +123,19 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
     // or bytes that are valid UTF-8), else the stored bytes in an encoding to choose.
     quint64 encoding = 0;
     bool evident = false;
-    const QByteArray stored = nameBytes(
-        archive_entry_pathname(entry), [entry] { return archive_entry_pathname_utf8(entry); },
-        &evident);
+    QByteArray stored =
+        nameBytes(entry, archive_entry_pathname, archive_entry_pathname_utf8, &evident);
+    // libarchive reads every "\" of a zip name as "/"; in a zip made elsewhere than on
+    // Windows it is part of the name, which the directory has as stored.
+    bool separators = pass.backslashSeparators;
+    if (pass.zip && !pass.zip->backslashNames.isEmpty()) {
+        const auto found = pass.zip->backslashNames.find(stored);
+        if (found != pass.zip->backslashNames.end() && !found->isEmpty()) {
+            stored = found->takeFirst();
+            evident = VQEngineEncodings::isValidUtf8(stored);
+            separators = false;
+        }
+    }
     QString name = decodeName(pass, stored, evident, &encoding, &record.fileName);
     if (pass.reader.isRaw()) {
         // A lone compressed file: name the output after the archive ("x.txt.gz": "x.txt").
@@ -140,7 +145,7 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
         record.fileName = std::make_shared<VQEngineString>(VQEngineString::fromString(name));
     }
 
-    const VQEnginePaths::Sanitized safe = VQEnginePaths::sanitize(name, pass.backslashSeparators);
+    const VQEnginePaths::Sanitized safe = VQEnginePaths::sanitize(name, separators);
     record.path = safe.path;
     record.isUnsafe = safe.unsafe;
     if (!record.path.isEmpty() && VQEnginePaths::isResourceFork(record.path))
@@ -148,24 +153,22 @@ void VQEngineUnpacker::makeRecord(Pass& pass, archive_entry* entry, VQEngineEntr
 
     if (archive_entry_hardlink(entry) || archive_entry_hardlink_utf8(entry)) {
         record.isHardlink = true;
-        const QByteArray target = nameBytes(
-            archive_entry_hardlink(entry), [entry] { return archive_entry_hardlink_utf8(entry); },
-            &evident);
+        const QByteArray target =
+            nameBytes(entry, archive_entry_hardlink, archive_entry_hardlink_utf8, &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
     }
     if (record.isHardlink) {
         const VQEnginePaths::Sanitized target =
-            VQEnginePaths::sanitize(record.linkTarget, pass.backslashSeparators);
+            VQEnginePaths::sanitize(record.linkTarget, separators);
         record.linkTarget = target.path;
         if (target.unsafe || target.path.isEmpty())
             record.isUnsafe = true;
     } else if (type == AE_IFLNK) {
         record.isSymlink = true;
-        const QByteArray target = nameBytes(
-            archive_entry_symlink(entry), [entry] { return archive_entry_symlink_utf8(entry); },
-            &evident);
+        const QByteArray target =
+            nameBytes(entry, archive_entry_symlink, archive_entry_symlink_utf8, &evident);
         record.linkTarget = decodeName(pass, target, evident, &encoding, nullptr);
-        if (pass.backslashSeparators)
+        if (separators)
             record.linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
 }

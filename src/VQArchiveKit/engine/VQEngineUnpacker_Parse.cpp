@@ -3,6 +3,7 @@
 #include "VQEngineUnpacker_p.h"
 
 #include "VQEngineEncodings.h"
+#include "VQEngineInput.h"
 #include "VQEngineZipDirectory.h"
 
 #include <QFile>
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr qsizetype kNameSample = 64 * 1024;
-
-bool startsLikeZip(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x07\x08", 4) ||
-        head == QByteArray("PK\x05\x06", 4);
-}
 
 } // namespace
 
@@ -37,13 +28,14 @@ qint32 VQEngineUnpacker::parse()
     qint32 result = VQEngineError::None;
     const QStringList& files = m_archive->volumes.files;
     std::optional<VQEngineZipDirectory::Summary> zip;
-    if (startsLikeZip(files.first()))
+    if (VQEngineZipDirectory::startsLikeZip(files.first()))
         zip = VQEngineZipDirectory::read(files, kNameSample);
     if (zip) {
         m_parsedCount = zip->count;
         m_parsedSize = zip->totalSize;
         m_parseComplete = true;
         QMutexLocker lock(&m_archive->mutex);
+        m_archive->zip = std::move(zip->facts);
         if (!m_archive->detectorComplete) {
             for (const QByteArray& name : std::as_const(zip->foreignNames))
                 m_archive->detector.addName(name);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "VQEngineDiskWriter.h"
+#include "VQEngineEntrySource.h"
 #include "VQEngineNameDetector.h"
 #include "VQEngineRarHeaders.h"
 #include "VQEngineReader.h"
 #include "VQEngineSpannedZip.h"
 #include "VQEngineUnpacker.h"
 #include "VQEngineVolumes.h"
+#include "VQEngineZipDirectory.h"
 
 #include <QMutex>
 
@@ -28,20 +30,29 @@ struct VQEngineUnpacker::Archive
     bool detectorComplete = false;
     std::optional<VQEngineNameGuess> guess;
     std::optional<VQEngineRarHeaders::Facts> rar;
+    /// What a zip's central directory says beyond libarchive's reading of it.
+    std::optional<VQEngineZipDirectory::Facts> zip;
 };
 
 struct VQEngineUnpacker::Pass
 {
     explicit Pass(const QStringList& volumes)
         : reader(volumes)
+        , source(reader)
     { }
 
     VQEngineReader reader;
+    /// What the pass reads: the reader's entries, maybe read ahead on another thread.
+    VQEngineEntrySource source;
     std::unique_ptr<VQEngineDiskWriter> writer;
     /// Position of the entry being read, and the entry that had the password already.
     qint32 entryIndex = -1;
     qint32 passphraseEntry = -2;
+    /// "\" separates folders in names (formats of Windows that record no host, zips made
+    /// on Windows).
     bool backslashSeparators = false;
+    /// The zip's directory facts, when the archive is a zip whose directory was read.
+    std::optional<VQEngineZipDirectory::Facts> zip;
     /// The directory of a zip spread over several disks, which libarchive streams.
     std::unique_ptr<VQEngineSpannedZip> spanned;
     /// Where entries go: the destination, or a hidden staging folder inside it when an

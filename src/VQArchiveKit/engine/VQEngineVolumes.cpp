@@ -1,5 +1,6 @@
 #include "VQEngineVolumes.h"
 
+#include "VQEngineInput.h"
 #include "VQEngineRarHeaders.h"
 
 #include <QFile>
@@ -137,8 +138,8 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
 // the archive's size, and a zip ends with its end record.
 bool VQEngineVolumes::splitIsShort(const QStringList& files)
 {
-    QFile first(files.first());
-    if (!first.open(QIODevice::ReadOnly))
+    QFile first;
+    if (!VQEngineInput::open(first, files.first()))
         return false;
     const QByteArray head = first.read(32);
     if (head.size() == 32 && head.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
@@ -188,8 +189,8 @@ bool VQEngineVolumes::rarSetContinues(const QString& lastVolume)
 // does not say (zip64), -1 when there is no end record.
 int VQEngineVolumes::zipDiskCount(const QString& zipFile)
 {
-    QFile file(zipFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!VQEngineInput::open(file, zipFile))
         return -1;
     const qint64 size = file.size();
     const qint64 tail = qMin<qint64>(size, 65535 + 22);

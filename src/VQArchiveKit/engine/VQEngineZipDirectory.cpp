@@ -1,6 +1,7 @@
 #include "VQEngineZipDirectory.h"
 
 #include "VQEngineEncodings.h"
+#include "VQEngineInput.h"
 
 #include <QFile>
 
@@ -82,13 +83,53 @@ QByteArray readAcross(const QStringList& volumes, qsizetype first, qint64 offset
 {
     QByteArray bytes;
     for (qsizetype i = first; i < volumes.size() && bytes.size() < size; ++i) {
-        QFile file(volumes.at(i));
+        QFile file;
         const qint64 start = i == first ? offset : 0;
-        if (!file.open(QIODevice::ReadOnly) || start > file.size() || !file.seek(start))
+        if (!VQEngineInput::open(file, volumes.at(i)) || start > file.size() || !file.seek(start))
             return QByteArray();
         bytes += file.read(size - bytes.size());
     }
     return bytes.size() == size ? bytes : QByteArray();
+}
+
+constexpr quint16 kEncrypted = 0x0001;
+constexpr quint16 kStrongEncryption = 0x0040;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+constexpr quint16 kAes = 99;
+
+QByteArray copyOf(QByteArrayView view)
+{
+    return QByteArray(view.data(), view.size());
+}
+
+void addFacts(const VQEngineZipDirectory::Record& record, VQEngineZipDirectory::Facts* summary)
+{
+    const bool windows = VQEngineZipDirectory::isWindowsHost(record.host);
+    summary->anyWindowsHost = summary->anyWindowsHost || windows;
+    if (record.flags & kEncrypted) {
+        summary->anyEncrypted = true;
+        const quint16 method =
+            record.method == kAes && record.aesMethod ? *record.aesMethod : record.method;
+        if (record.flags & kStrongEncryption || (method != kStored && method != kDeflated)) {
+            for (const QByteArrayView name : {record.name, record.unicodeName}) {
+                QByteArray stored = copyOf(name);
+                summary->undecryptableNames.insert(stored);
+                summary->undecryptableNames.insert(stored.replace('\\', '/'));
+            }
+        }
+    }
+    if (windows)
+        return;
+    for (const QByteArrayView name : {record.name, record.unicodeName}) {
+        if (!name.contains('\\'))
+            continue;
+        const QByteArray stored = copyOf(name);
+        QByteArray slashed = stored;
+        slashed.replace('\\', '/');
+        summary->backslashNames[stored].append(stored);
+        summary->backslashNames[slashed].append(stored);
+    }
 }
 
 bool startsWithRecord(const QByteArray& bytes)
@@ -104,8 +145,8 @@ VQEngineZipDirectory::load(const QStringList& volumes, bool severalDisksOnly)
 {
     if (volumes.isEmpty())
         return std::nullopt;
-    QFile file(volumes.last());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!VQEngineInput::open(file, volumes.last()))
         return std::nullopt;
     const std::optional<EndRecord> end = findEnd(file);
     if (!end || end->directoryDisk > end->disk || end->directorySize > (1u << 30) ||
@@ -160,6 +201,7 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
     Record record;
     record.name = QByteArrayView(name, nameLength);
     record.flags = u16(p + 8);
+    record.method = u16(p + 10);
     record.host = p[5];
     record.externalAttributes = u32(p + 38);
     record.size = u32(p + 24);
@@ -171,6 +213,8 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
             break;
         if (id == 0x0001 && u32(p + 24) == 0xFFFFFFFF && length >= 8)
             record.size = u64(data);
+        if (id == 0x9901 && length >= 7)
+            record.aesMethod = u16(data + 5);
         if (id == 0x7075) {
             record.hasUnicodeName = true;
             // A version byte and the CRC-32 of the stored name come first.
@@ -181,6 +225,21 @@ VQEngineZipDirectory::recordAt(const QByteArray& directory, qsizetype* offset)
     }
     *offset = at + (next - p);
     return record;
+}
+
+bool VQEngineZipDirectory::startsLikeZip(const QString& path)
+{
+    QFile file;
+    if (!VQEngineInput::open(file, path))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x07\x08", 4) ||
+        head == QByteArray("PK\x05\x06", 4);
+}
+
+bool VQEngineZipDirectory::isWindowsHost(quint8 host)
+{
+    return host == 0 || host == 6 || host == 10 || host == 14;
 }
 
 std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QStringList& volumes,
@@ -198,6 +257,7 @@ std::optional<VQEngineZipDirectory::Summary> VQEngineZipDirectory::read(const QS
             return std::nullopt;
         summary.count++;
         summary.totalSize += qint64(record->size);
+        addFacts(*record, &summary.facts);
         if (record->flags & 0x0800 || record->hasUnicodeName || foreignBytes >= maxForeignBytes)
             continue;
         const QByteArray rawName =

@@ -9,68 +9,6 @@
 #include <QDir>
 #include <QTimer>
 
-void FakeSecretStore::later(std::function<void()> answer)
-{
-    if (answerAtOnce)
-        QTimer::singleShot(0, std::move(answer));
-    else
-        m_pending.append(std::move(answer));
-}
-
-void FakeSecretStore::readSecret(const QString& service, const QString& account,
-                                 std::function<void(const Result&)> done)
-{
-    ++reads;
-    const QString key = keyOf(service, account);
-    later([this, key, done] {
-        Result result;
-        if (!available) {
-            result.reason = QStringLiteral("no keyring in this test");
-        } else if (items.contains(key)) {
-            result.status = Status::found;
-            result.secret = items.value(key);
-        } else {
-            result.status = Status::notFound;
-        }
-        done(result);
-    });
-}
-
-void FakeSecretStore::writeSecret(const QString& service, const QString& account,
-                                  const QString& secret, std::function<void(const Result&)> done)
-{
-    ++writes;
-    const QString key = keyOf(service, account);
-    later([this, key, secret, done] {
-        Result result;
-        if (available) {
-            if (secret.isEmpty())
-                items.remove(key);
-            else
-                items.insert(key, secret);
-            result.status = Status::found;
-        }
-        done(result);
-    });
-}
-
-void FakeSecretStore::answerPending()
-{
-    const QList<std::function<void()>> pending = std::exchange(m_pending, {});
-    for (const auto& answer : pending)
-        answer();
-}
-
-void FakeSecretStore::reset()
-{
-    available = true;
-    answerAtOnce = true;
-    items.clear();
-    reads = 0;
-    writes = 0;
-    m_pending.clear();
-}
-
 namespace CompressionTest {
 
 QList<ConfirmCompressionViewController*> sheets(VQViewController& controller)

@@ -1,46 +1,16 @@
-// Helpers of the compression tests: a secret store that answers from memory (at once or
-// when the test says so), the sheets of a main view controller, and readers that check a
-// written zip with our own extraction and with 7-Zip.
+// Helpers of the compression tests: the sheets of a main view controller, and readers that
+// check a written zip with our own extraction and with 7-Zip (the keyring is the shared
+// FakeSecretStore).
 #pragma once
 
-#include "BrennApp/Common/VQSecretStore.h"
 #include "BrennApp/MainPage/ConfirmCompressionViewController.h"
 #include "BrennApp/MainPage/VQViewController.h"
+#include "support/FakeSecretStore.h"
 
 #include <QList>
-#include <QMap>
 #include <QStringList>
 
 #include <functional>
-
-class FakeSecretStore : public VQSecretStore
-{
-public:
-    /// false: every call answers unavailable, as without a keyring.
-    bool available = true;
-    /// false: answers wait until answerPending().
-    bool answerAtOnce = true;
-    /// Items by "service/account".
-    QMap<QString, QString> items;
-    int reads = 0;
-    int writes = 0;
-
-    void readSecret(const QString& service, const QString& account,
-                    std::function<void(const Result&)> done) override;
-    void writeSecret(const QString& service, const QString& account, const QString& secret,
-                     std::function<void(const Result&)> done) override;
-    void answerPending();
-    void reset();
-
-    static QString keyOf(const QString& service, const QString& account)
-    {
-        return service + QLatin1Char('/') + account;
-    }
-
-private:
-    void later(std::function<void()> answer);
-    QList<std::function<void()>> m_pending;
-};
 
 namespace CompressionTest {
 

@@ -14,114 +14,33 @@
 #include "BrennApp/MainPage/VQOperationQueueManager.h"
 
 #include "Shared/VQUserDefaults.h"
+#include "support/VQPrivateBus.h"
+#include "support/VQTestKeyring.h"
 #include "support/VQTestSupport.h"
 
 #include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 using namespace MainPageTest;
 using namespace CompressionTest;
-
-namespace {
-
-constexpr char kSecretsService[] = "org.freedesktop.secrets";
-
-// A bus that only this test uses, with no service folders: nothing starts by itself.
-// (Plain literals: the meta-object compiler does not read raw strings.)
-constexpr char kBusConfig[] = "<busconfig>\n"
-                              "  <type>session</type>\n"
-                              "  <listen>unix:dir=%1</listen>\n"
-                              "  <auth>EXTERNAL</auth>\n"
-                              "  <policy context=\"default\">\n"
-                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                              "    <allow eavesdrop=\"true\"/>\n"
-                              "    <allow own=\"*\"/>\n"
-                              "  </policy>\n"
-                              "</busconfig>\n";
-
-// The helpers end with the test, even when it does not end well.
-void endWithParent(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
-} // namespace
 
 class VQCompressionKeyringTest : public MainPageFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_busDir;
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_busAddress;
-    bool m_keyringTried = false;
-    bool m_keyringUp = false;
+    VQTest::PrivateBus m_bus;
+    VQTest::TestKeyring m_keyring;
     std::unique_ptr<VQViewController> m_controller;
 
     VQViewController& controller() { return shownController(m_controller); }
 
-    bool secretsServiceRuns() const
+    bool secretsServiceRuns() const { return VQTest::TestKeyring::serviceRuns(m_bus.address()); }
+    bool startKeyring() { return m_keyring.start(m_bus.address()); }
+    static std::optional<QString> lookUpWithSecretTool()
     {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(m_busAddress, QStringLiteral("keyring-probe"));
-        return bus.isConnected() &&
-            bus.interface()->isServiceRegistered(QString::fromLatin1(kSecretsService));
-    }
-
-    bool startKeyring()
-    {
-        if (m_keyringTried)
-            return m_keyringUp;
-        m_keyringTried = true;
-        if (m_busAddress.isEmpty() || !VQTest::toolAvailable("gnome-keyring-daemon"))
-            return false;
-        endWithParent(m_keyring);
-        m_keyring.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                        {"--foreground", "--unlock", "--components=secrets"});
-        if (!m_keyring.waitForStarted(10000))
-            return false;
-        // The login keyring is made and unlocked with the empty password given here.
-        m_keyring.write("\n");
-        m_keyring.closeWriteChannel();
-        m_keyringUp = VQTest::waitUntil([&] { return secretsServiceRuns(); }, 15000);
-        if (!m_keyringUp)
-            qWarning() << "the keyring did not start:" << m_keyring.readAll();
-        return m_keyringUp;
-    }
-
-    /// The item as another client of the keyring sees it; absent when there is none.
-    std::optional<QString> lookUpWithSecretTool()
-    {
-        QByteArray output;
-        const int code = VQTest::runTool(
-            QStringLiteral("secret-tool"),
-            {"lookup", "user", QString::fromLatin1(VQDefaultCompressionPassword::account), "server",
-             VQDefaultCompressionPassword::service()},
-            QString(), &output, 20000);
-        if (code != 0)
-            return std::nullopt;
-        return QString::fromUtf8(output);
+        return VQTest::TestKeyring::defaultPasswordSeenByAnotherClient();
     }
 
     VQSecretStore::Result readDefault()
@@ -166,37 +85,18 @@ private slots:
     void initTestCase()
     {
         setUpFixture();
-        VQSecretStore::setShared(nullptr); // the real keyring store
-        // The desktop's own wallet is preferred on some desktops; here the Secret Service.
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("KDE_FULL_SESSION");
-
-        const QString runtime = QDir::home().filePath(QStringLiteral("../run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir(runtime).canonicalPath()));
-
-        if (!VQTest::toolAvailable("dbus-daemon"))
+        VQTest::TestKeyring::useRealKeyring();
+        if (!m_bus.start())
             QSKIP("no dbus-daemon here");
-        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-        QVERIFY(VQTest::writeFile(config,
-                                  QString::fromLatin1(kBusConfig).arg(m_busDir.path()).toUtf8()));
-        endWithParent(m_bus);
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {"--config-file=" + config, "--nofork", "--print-address=1"});
-        QVERIFY(m_bus.waitForStarted(10000));
-        QVERIFY(VQTest::waitUntil([&] { return m_bus.canReadLine(); }, 10000));
-        m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
-        QVERIFY(!m_busAddress.isEmpty());
         // Set before anything in this process speaks to the session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+        m_bus.makeSessionBus();
     }
 
     void cleanupTestCase()
     {
         m_controller.reset();
-        stop(m_keyring);
-        stop(m_bus);
+        m_keyring.stop();
+        m_bus.stop();
     }
 
     void init()

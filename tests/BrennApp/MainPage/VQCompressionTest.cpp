@@ -456,7 +456,7 @@ private slots:
         if (!stored.isEmpty())
             m_secrets.items.insert(key, stored);
         m_secrets.available = keyring;
-        m_secrets.answerAtOnce = false;
+        m_secrets.holdAnswers = true;
         VQUtil::set(enabled, QStringLiteral("EnablePassword"));
         if (!legacy.isEmpty())
             VQUtil::set(legacy, QStringLiteral("CompressionPassword"));
@@ -469,11 +469,11 @@ private slots:
         QCOMPARE(sheet->isReadingDefaultPassword(), enabled);
         for (int round = 0; round < 3; ++round) { // a move into the keyring, then the read
             settle(10);
-            m_secrets.answerPending();
+            m_secrets.releaseAnswers();
         }
         QVERIFY(VQTest::waitUntil([&] { return !sheet->isReadingDefaultPassword(); }));
         QVERIFY(sheet->compressBtn()->isEnabled());
-        QCOMPARE(m_secrets.reads + m_secrets.writes > 0, enabled);
+        QCOMPARE(m_secrets.reads + m_secrets.written.size() > 0, enabled);
 
         QCOMPARE(sheet->realPassword(), expected);
         QCOMPARE(sheet->passwordComboBox()->currentText(), bullets(int(expected.size())));
@@ -500,7 +500,7 @@ private slots:
             FakeSecretStore::keyOf(VQDefaultCompressionPassword::service(),
                                    QString::fromLatin1(VQDefaultCompressionPassword::account)),
             "dflt");
-        m_secrets.answerAtOnce = false;
+        m_secrets.holdAnswers = true;
         VQUtil::set(true, QStringLiteral("EnablePassword"));
         controller().compressFiles(list({"doc.txt"}));
         ConfirmCompressionViewController* sheet = openSheet(controller());
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(!sheet->isReadingDefaultPassword());
         QVERIFY(sheet->compressBtn()->isEnabled());
         QSignalSpy answered(sheet, &ConfirmCompressionViewController::defaultPasswordReadFinished);
-        m_secrets.answerPending();
+        m_secrets.releaseAnswers();
         QTRY_COMPARE(answered.count(), 1);
         QCOMPARE(sheet->realPassword(), QStringLiteral("mine"));
         QCOMPARE(sheet->passwordComboBox()->currentText(), bullets(4));

@@ -11,7 +11,9 @@
 #include "BrennApp/Common/VQPasswordManager.h"
 #include "BrennApp/Common/VQSheetQueue.h"
 #include "BrennApp/Common/VQUtil.h"
+#include "BrennApp/Kit/VQCancellableProgressView.h"
 #include "BrennApp/MainPage/IsURLInside.h"
+#include "BrennApp/MainPage/VQActionCell.h"
 #include "BrennApp/MainPage/VQActionCellItemDelegate.h"
 #include "BrennApp/MainPage/VQAsyncExtractionOperation.h"
 #include "BrennApp/MainPage/VQFileListModel.h"
@@ -435,6 +437,26 @@ private slots:
         QCOMPARE(m_analytics.events(), QStringList({"Extract_Failed"}));
         for (QMessageBox* box : controller().findChildren<QMessageBox*>())
             box->reject();
+    }
+
+    void anEmptyArchiveIsDoneAndSaysSo()
+    {
+        // A zip of nothing but its end record.
+        const QString empty = path("A/empty.zip");
+        QVERIFY(VQTest::writeFile(empty, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+        controller().addFilesToList({QUrl::fromLocalFile(empty)});
+        extract({empty});
+        QVERIFY(waitForStatus(empty, S::extractingDone));
+        const VQFile row = controller().files().at(rowOf(controller(), empty));
+        QCOMPARE(row.resultPath, std::optional<QString>(QString()));
+        QVERIFY(alertTexts(&controller()).isEmpty());
+        QCOMPARE(m_analytics.events(), QStringList({"Extract_Success"}));
+        VQActionCell cell;
+        cell.configure(row);
+        QCOMPARE(cell.progressActionView()->primaryTextField()->text(),
+                 localized(VQActionCell::emptyArchiveKey));
+        QVERIFY(!cell.progressActionView()->cancelButton()->isVisibleTo(cell.progressActionView()));
+        QCOMPARE(visibleEntries(path("A")), QStringList({"empty.zip"}));
     }
 
     void aProtectedArchiveWithoutAnAnswerEndsCancelled()

@@ -145,6 +145,7 @@ private slots:
 
     void extractAllPutsTheArchiveOnDiskAndSaysSo();
     void extractAllTrashesTheArchiveWhenAsked();
+    void extractAllOfAnEmptyArchiveIsDoneWithNothingToShow();
     void theSheetsCancelCancels();
     void extractAllReusesOnlyAPasswordThatOpenedAnEntry_data();
     void extractAllReusesOnlyAPasswordThatOpenedAnEntry();
@@ -195,6 +196,29 @@ void PreviewExtractionTest::extractAllTrashesTheArchiveWhenAsked()
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/trash-me.zip";
     QVERIFY(QFileInfo::exists(trash));
     QVERIFY(m_revealer.requests.isEmpty());
+    closeWindow(window);
+}
+
+void PreviewExtractionTest::extractAllOfAnEmptyArchiveIsDoneWithNothingToShow()
+{
+    // A zip of nothing but its end record: done, with nothing to reveal and no error.
+    const QString archive = m_dir.filePath("empty.zip");
+    QVERIFY(VQTest::writeFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+    const QString folder = newFolder();
+    ArchivePreviewWindowController* window = openListedWindow(archive);
+    ArchivePreviewViewController* content = window->archiverPreviewViewController();
+    QSignalSpy ended(content, &ArchivePreviewViewController::extractAllEnded);
+    content->extractAll(QUrl::fromLocalFile(folder), *content->previewFile());
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.at(0).at(0).toBool(), true);
+    QCOMPARE(ended.at(0).at(1).toBool(), false);
+    QCOMPARE(ended.at(0).at(2).toString(), QString());
+    QVERIFY(m_notifications.extractFailed.isEmpty());
+    QVERIFY(m_notifications.extractSucceeded.isEmpty());
+    QVERIFY(hudTexts(content).isEmpty());
+    QVERIFY(m_revealer.requests.isEmpty());
+    QCOMPARE(VQTest::listTree(folder), QStringList());
+    QVERIFY(QFileInfo::exists(archive));
     closeWindow(window);
 }
 

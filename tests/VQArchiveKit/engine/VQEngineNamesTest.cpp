@@ -140,9 +140,21 @@ TEST(EngineString, DecodesStrictlyOrWithReplacement)
     EXPECT_EQ(name.stringWithEncoding(VQEngineEncodings::ShiftJIS), QStringLiteral("表示.txt"));
     EXPECT_EQ(name.string(), QStringLiteral("表示.txt")) << "undecided: the guess";
     EXPECT_TRUE(name.stringWithEncoding(VQEngineEncodings::UTF8).contains(QChar(0xFFFD)));
-    name.setDecidedEncoding(VQEngineEncodings::UTF8);
-    EXPECT_TRUE(name.string().contains(QChar(0xFFFD)));
     EXPECT_EQ(VQEngineString::fromString(QStringLiteral("ok")).string(), QStringLiteral("ok"));
+}
+
+TEST(EngineString, NamesNeverLoseAByte)
+{
+    // Read lossily, distinct names would become one: a decision that cannot read every
+    // byte gives way to the guess, and where nothing reads them the bytes stay escaped.
+    VQEngineString name(VQTestArchives::encode("Shift_JIS", QStringLiteral("表示.txt")),
+                        VQEngineEncodings::ShiftJIS, 0.3);
+    name.setDecidedEncoding(VQEngineEncodings::UTF8);
+    EXPECT_EQ(name.string(), QStringLiteral("表示.txt"));
+    const QByteArray unreadable("caf\xe9 \xc3\xa9 100%\xff", 13);
+    VQEngineString escaped(unreadable, 0, 0);
+    escaped.setDecidedEncoding(VQEngineEncodings::UTF8);
+    EXPECT_EQ(escaped.string(), QStringLiteral("caf%E9 é 100%%FF"));
 }
 
 struct DetectionCase
@@ -193,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
             "cp866",
             "IBM866",
             {"Фото/отпуск.jpg", "Документы/протокол совещания.docx", "Документы/план поездки.txt"},
-            false}),
+            false},
+        // uchardet alone says Windows Latin 1 and Mac Central European for these.
+        DetectionCase{"cp866OneName", "IBM866", {"Отчёт.doc"}, false},
+        DetectionCase{"cp437", "IBM437", {"Café.txt", "menü.txt", "Größe.docx"}, false}),
     [](const ::testing::TestParamInfo<DetectionCase>& info) { return info.param.name; });
 
 TEST(EngineDetection, NothingToGoOn)

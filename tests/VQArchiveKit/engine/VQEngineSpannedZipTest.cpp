@@ -212,4 +212,27 @@ TEST_F(EngineSpannedZip, RecordWithAnotherNameLendsNothing)
                    QStringLiteral("Tree/run.sh"));
 }
 
+TEST_F(EngineSpannedZip, RelativePathReachesEveryVolume)
+{
+    // The disk writer works in a folder of its own; volumes read after it began must not
+    // be looked up from the folder the caller was in.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(source()));
+    for (const QString& name : {QStringLiteral("span.zip"), QStringLiteral("span.z01")}) {
+        SCOPED_TRACE(name.toStdString());
+        VQEngineTestDelegate delegate;
+        auto engine = VQEngineUnpacker::unpackerForPath(name);
+        ASSERT_TRUE(engine);
+        engine->setDelegate(&delegate);
+        engine->setDestination(dest(name));
+        EXPECT_EQ(lines(engine->archiveFiles()), lines(volumes()));
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        // Only the tree's one link that leads out is refused.
+        EXPECT_EQ(engine->extract(), VQEngineError::UnsafePath);
+        EXPECT_EQ(engine->numberOfExtractedEntries(), engine->numberOfParsedEntries() - 1);
+        EXPECT_EQ(VQTest::readFile(dest(name) + QStringLiteral("/Tree/many/0999")), "999");
+    }
+    QDir::setCurrent(before);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "VQEngineTestDelegate.h"
 #include "VQTestArchives.h"
 
+#include "VQArchiveKit/VQLAWrapper.h"
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 
 #include "support/VQTestSupport.h"
@@ -48,6 +49,29 @@ protected:
     QTemporaryDir dir;
     VQEngineTestDelegate delegate;
 };
+
+// An rpm package of a.txt and d/b.txt: the lead and two empty headers before a gzipped
+// cpio payload are all libarchive reads of it.
+const char* const kRpmWriter = R"(
+import struct, subprocess, sys
+payload = subprocess.run(["bsdtar", "--format", "newc", "-czf", "-", "a.txt", "d"],
+                         check=True, capture_output=True).stdout
+lead = struct.pack(">4sBBhh66shh16s", b"\xed\xab\xee\xdb", 3, 0, 0, 1, b"x-1.0-1", 1, 5, b"")
+header = b"\x8e\xad\xe8\x01\0\0\0\0" + struct.pack(">II", 0, 0)
+open(sys.argv[1], "wb").write(lead + header + header + payload)
+)";
+
+// A web archive holding a.txt and d/b.txt as resource records.
+const char* const kWarcWriter = R"(
+import sys
+def record(uri, data):
+    head = ("WARC/1.0\r\nWARC-Type: resource\r\nWARC-Target-URI: %s\r\n"
+            "WARC-Date: 2024-01-01T00:00:00Z\r\nContent-Length: %d\r\n\r\n" % (uri, len(data)))
+    return head.encode() + data + b"\r\n\r\n"
+out = record("file:///a.txt", open("a.txt", "rb").read())
+out += record("file:///d/b.txt", open("d/b.txt", "rb").read())
+open(sys.argv[1], "wb").write(out)
+)";
 
 // Every format of the list goes through the same two passes; parse counts what it can.
 struct FormatCase
@@ -99,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{
             "tarZstd", "x.tar.zst", {"bsdtar", "--zstd", "-cf", "x.tar.zst", "a.txt", "d"}, 0},
         FormatCase{
-            "cpio", "x.cpio", {"bsdtar", "--format", "cpio", "-cf", "x.cpio", "a.txt", "d"}, 3}),
+            "cpio", "x.cpio", {"bsdtar", "--format", "cpio", "-cf", "x.cpio", "a.txt", "d"}, 3},
+        FormatCase{
+            "tarLzip", "x.tar.lz", {"sh", "-c", "bsdtar -cf - a.txt d | lzip > x.tar.lz"}, 0},
+        FormatCase{
+            "uuencoded", "x.uu", {"sh", "-c", "bsdtar -cf - a.txt d | uuencode x.tar > x.uu"}, 0},
+        FormatCase{"rpm", "x.rpm", {"python3", "-c", kRpmWriter, "x.rpm"}, 0},
+        FormatCase{"warc", "x.warc", {"python3", "-c", kWarcWriter, "x.warc"}, 2}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST_F(EngineTest, LoneCompressedFileIsNamedAfterTheArchive)
@@ -112,6 +142,57 @@ TEST_F(EngineTest, LoneCompressedFileIsNamedAfterTheArchive)
     EXPECT_EQ(engine->extract(), VQEngineError::None);
     EXPECT_EQ(tree(), QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/notes.txt")), QByteArray("plain notes\n"));
+}
+
+TEST_F(EngineTest, ZisofsFilesThatEndInZerosComeOutWhole)
+{
+    // libarchive leaves a compressed ISO 9660 file's blocks of zeros as holes, so the
+    // data it hands over ends before the file does.
+    const QByteArray zeros = QByteArray("head") + QByteArray(200000, '\0');
+    source(QStringLiteral("iso/zeros.bin"), zeros);
+    source(QStringLiteral("iso/text.txt"), "text\n");
+    ASSERT_EQ(tool(QStringLiteral("xorriso"),
+                   {QStringLiteral("-outdev"), QStringLiteral("x.iso"), QStringLiteral("-map"),
+                    QStringLiteral("iso"), QStringLiteral("/"), QStringLiteral("-set_filter_r"),
+                    QStringLiteral("--zisofs"), QStringLiteral("/"), QStringLiteral("--"),
+                    QStringLiteral("-commit")}),
+              0);
+    auto engine = unpacker(path(QStringLiteral("src/x.iso")));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
+    EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/zeros.bin")), zeros);
+    EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/text.txt")), QByteArray("text\n"));
+}
+
+TEST_F(EngineTest, BackslashSeparatesFoldersOnlyInZipsMadeOnWindows)
+{
+    // Our own writer marks its zips as made on Unix, where "\\" is part of a name.
+    source(QStringLiteral("tree/back\\slash.txt"), "unix");
+    auto wrapper = std::make_shared<VQLAWrapper>();
+    int calls = 0;
+    bool zipped = false;
+    wrapper->archiveZipFile({path(QStringLiteral("src/tree"))}, path(QStringLiteral("ours.zip")),
+                            QStringLiteral("tree"), QString(), 6, false, 0, nullptr,
+                            [&](bool success, bool, const QString&, VQLABaseWrapper*) {
+                                ++calls;
+                                zipped = success;
+                            });
+    ASSERT_TRUE(VQTest::waitUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(zipped);
+    // One zip with an entry of each kind.
+    ASSERT_TRUE(VQTestArchives::writeZip(
+        path(QStringLiteral("mixed.zip")),
+        {ZipEntry{"unix\\name.txt", "u"}, ZipEntry{"dos\\file.txt", "d", false, false, true}}));
+
+    for (const QString& name : {QStringLiteral("ours.zip"), QStringLiteral("mixed.zip")}) {
+        auto engine = unpacker(path(name));
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->parse(), VQEngineError::None);
+        EXPECT_EQ(engine->extract(), VQEngineError::None);
+    }
+    EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(),
+              "dos dos/file.txt tree tree/back\\slash.txt unix\\name.txt");
 }
 
 TEST_F(EngineTest, PlainFilesAndTextAreNoArchives)

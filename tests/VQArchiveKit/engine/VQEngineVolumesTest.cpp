@@ -136,9 +136,10 @@ protected:
         }
         return engine;
     }
-    QByteArray expectedBig() const
+    /// The content of the fixtures' "big.bin" (make-fixtures.py's pattern()).
+    QByteArray expectedBig(int size = 3000) const
     {
-        QByteArray bytes(3000, '\0');
+        QByteArray bytes(size, '\0');
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7 + i / 251) & 0xFF);
         return bytes;
@@ -167,6 +168,35 @@ TEST_F(EngineVolumes, RarSetsReadAsOneArchiveFromAnyVolume)
         EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/big.bin")), expectedBig());
         EXPECT_EQ(engine->consumedArchiveFiles(), files);
     }
+}
+
+TEST_F(EngineVolumes, SmallRar5VolumesReadAsOneSet)
+{
+    // Fifteen volumes of 4 KB, written with the fixtures' own RAR writer. Probing them
+    // with every format read ahead across volumes and broke libarchive's set reading.
+    const QString program = QStringLiteral(R"(
+import importlib.util, sys, zlib
+spec = importlib.util.spec_from_file_location("fixtures", "%1")
+rar = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(rar)
+data = rar.pattern(60000)
+parts = [data[i:i + 4000] for i in range(0, len(data), 4000)]
+for index, part in enumerate(parts):
+    last = index == len(parts) - 1
+    blob = rar.RAR5_SIGNATURE + rar.rar5_main(volume=True, number=index or None)
+    blob += rar.rar5_file("big.bin", part, split_before=index > 0, split_after=not last,
+                          size=len(data), crc=zlib.crc32(data if last else part))
+    blob += rar.rar5_end(last=last)
+    open("%s.part%02d.rar" % (sys.argv[1], index + 1), "wb").write(blob)
+)")
+                                .arg(VQTestArchives::rar(QStringLiteral("make-fixtures.py")));
+    ASSERT_TRUE(VQTestArchives::python(program, dir.filePath(QStringLiteral("small"))));
+    auto engine = unpacker(dir.filePath(QStringLiteral("small.part07.rar")));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->archiveFiles().size(), 15);
+    EXPECT_EQ(engine->parse(), VQEngineError::None);
+    EXPECT_EQ(engine->extract(), VQEngineError::None);
+    EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/big.bin")), expectedBig(60000));
 }
 
 TEST_F(EngineVolumes, MissingRarVolumeIsAnInputErrorAndLeavesNoFile)

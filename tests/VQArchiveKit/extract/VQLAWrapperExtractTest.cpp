@@ -76,6 +76,28 @@ TEST_F(WrapperTest, SingleFileLandsUnderAFreeName)
     EXPECT_DOUBLE_EQ(fractions.last(), 1.0);
 }
 
+TEST_F(WrapperTest, NothingToExtractIsASuccessWithNoPath)
+{
+    // An empty zip, an empty tar, and a zip of nothing but a resource fork.
+    ASSERT_TRUE(VQTestArchives::writeZip(path(QStringLiteral("empty.zip")), {}));
+    ASSERT_TRUE(VQTestArchives::python(
+        QStringLiteral("import sys, tarfile\ntarfile.open(sys.argv[1], 'w').close()\n"),
+        path(QStringLiteral("empty.tar"))));
+    ASSERT_TRUE(VQTestArchives::writeZip(path(QStringLiteral("forks.zip")),
+                                         {ZipEntry{"__MACOSX/._a.txt", "fork"}}));
+    for (const QString& name :
+         {QStringLiteral("empty.zip"), QStringLiteral("empty.tar"), QStringLiteral("forks.zip")}) {
+        SCOPED_TRACE(name.toStdString());
+        completion = VQCompletion();
+        run(path(name));
+        EXPECT_TRUE(completion.success);
+        EXPECT_FALSE(completion.cancelled);
+        EXPECT_TRUE(completion.path.isEmpty());
+        EXPECT_EQ(wrapper->extractError(), VQEngineError::None);
+        EXPECT_TRUE(tree().isEmpty()) << tree().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(WrapperTest, SeveralTopLevelItemsComeInAFolderNamedAfterTheArchive)
 {
     ASSERT_TRUE(VQTestArchives::writeZip(

@@ -14,10 +14,9 @@
 
 #include "Shared/VQUserDefaults.h"
 #include "support/VQPrivateBus.h"
+#include "support/VQTestKeyring.h"
 #include "support/VQTestSupport.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +31,7 @@ class PreferencePasswordKeyringTest : public QObject
 
 private:
     VQTest::PrivateBus m_bus;
-    QProcess m_keyring;
+    VQTest::TestKeyring m_keyring;
     bool m_busUp = false;
     std::unique_ptr<PreferenceWindowController> m_window;
 
@@ -46,60 +45,18 @@ private:
             VQTest::waitUntil([this] { return pane().keyringState() != KeyringState::reading; });
     }
 
-    bool secretsServiceRuns() const
-    {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("keyring-probe"));
-        return bus.isConnected() &&
-            bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-    }
-
-    bool startKeyring()
-    {
-        if (!VQTest::toolAvailable(QStringLiteral("gnome-keyring-daemon")) ||
-            !VQTest::toolAvailable(QStringLiteral("secret-tool")))
-            return false;
-        VQTest::endWithParent(m_keyring);
-        m_keyring.setProcessChannelMode(QProcess::MergedChannels);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                        {"--foreground", "--unlock", "--components=secrets"});
-        if (!m_keyring.waitForStarted(10000))
-            return false;
-        // The login keyring is made and unlocked with the empty password given here.
-        m_keyring.write("\n");
-        m_keyring.closeWriteChannel();
-        const bool up = VQTest::waitUntil([&] { return secretsServiceRuns(); }, 15000);
-        if (!up)
-            qWarning() << "the keyring did not start:" << m_keyring.readAll();
-        return up;
-    }
-
-    /// The item as another client of the keyring sees it; absent when there is none.
+    bool secretsServiceRuns() const { return VQTest::TestKeyring::serviceRuns(m_bus.address()); }
+    bool startKeyring() { return m_keyring.start(m_bus.address()); }
     static std::optional<QString> lookUpWithSecretTool()
     {
-        QByteArray output;
-        const int code = VQTest::runTool(
-            QStringLiteral("secret-tool"),
-            {"lookup", "user", QString::fromLatin1(VQDefaultCompressionPassword::account), "server",
-             VQDefaultCompressionPassword::service()},
-            QString(), &output, 20000);
-        if (code != 0)
-            return std::nullopt;
-        return QString::fromUtf8(output);
+        return VQTest::TestKeyring::defaultPasswordSeenByAnotherClient();
     }
 
 private slots:
     void initTestCase()
     {
         installLocalizer();
-        VQSecretStore::setShared(nullptr); // the real keyring store
-        // The desktop's own wallet is preferred on some desktops; here the Secret Service.
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("KDE_FULL_SESSION");
-        const QString runtime = QDir::home().filePath(QStringLiteral("../run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QDir(runtime).canonicalPath()));
+        VQTest::TestKeyring::useRealKeyring();
         if (!m_bus.start())
             QSKIP("no dbus-daemon here");
         // Set before anything in this process speaks to the session bus.
@@ -110,7 +67,7 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
-        VQTest::stopProcess(m_keyring);
+        m_keyring.stop();
         m_bus.stop();
         clearSettings();
     }
