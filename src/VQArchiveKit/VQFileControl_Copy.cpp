@@ -4,6 +4,8 @@
 // let another writer, or a link planted under that name, take the copy's place.
 #include "VQFileControl.h"
 
+#include "VQWorkingFolderJournal.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -187,6 +189,9 @@ QString VQFileControl::copyItemToFreeName(const QString& source, const QString& 
     if (!::mkdtemp(staging.data()))
         return fail(errno);
     const QString stagingPath = QFile::decodeName(staging);
+    // A process killed while it copies (a previewer closed in the middle of a delivery)
+    // would leave the staging folder in the user's folder: the next start removes it.
+    const QString journalRecord = VQWorkingFolderJournal::add(stagingPath);
     const QString staged = stagingPath + QLatin1Char('/') + name;
     int code = copyTree(nativePath(source), nativePath(staged), kind, 0);
     QString target;
@@ -197,7 +202,8 @@ QString VQFileControl::copyItemToFreeName(const QString& source, const QString& 
             code = renameNoReplace(staged, target);
         }
     }
-    deleteFile(stagingPath);
+    if (deleteFile(stagingPath).isNull())
+        VQWorkingFolderJournal::drop(journalRecord);
     if (code != 0)
         return fail(code);
     return target;

@@ -38,11 +38,13 @@ bool isAlive(qint64 pid, const QByteArray& startTime)
     return pid > 0 && !startTime.isEmpty() && startTimeOf(pid) == startTime;
 }
 
-// Only a hidden working folder of ours, as the runs name them, and never through a link.
+// Only a hidden working folder of ours, as the runs name them (an extraction's ".VQTemp"
+// and a copy's ".VQCopy-" staging folder), and never through a link.
 bool isWorkingFolder(const QString& path)
 {
     static const QRegularExpression name(QStringLiteral(
-        "^\\.VQTemp[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+        "^(\\.VQTemp[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"
+        "|\\.VQCopy-[0-9A-Za-z]{6})$"));
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path ||
         !name.match(QFileInfo(path).fileName()).hasMatch())
         return false;

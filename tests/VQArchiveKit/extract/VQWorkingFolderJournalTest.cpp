@@ -3,6 +3,7 @@
 #include "VQExtractTestSupport.h"
 #include "VQTestArchives.h"
 
+#include "VQArchiveKit/VQFileControl.h"
 #include "VQArchiveKit/VQWorkingFolderJournal.h"
 
 #include <QDir>
@@ -64,6 +65,20 @@ TEST(WorkingFolderJournal, ARunRecordsItsFolderUntilItIsGone)
     EXPECT_TRUE(hiddenFolders(dest).isEmpty());
 }
 
+TEST(WorkingFolderJournal, ACopyLeavesNoRecordBehind)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.txt"));
+    ASSERT_TRUE(VQTest::writeFile(source, "s"));
+    const QString copy = VQFileControl::sharedInstance().copyItemToFreeName(
+        source, dir.path(), QStringLiteral("copy.txt"));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("copy.txt"));
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({QStringLiteral(".VQCopy*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+}
+
 // A process number that no process has any more.
 qint64 deadProcess()
 {
@@ -99,6 +114,10 @@ TEST(WorkingFolderJournal, TheNextStartRemovesOnlyAbandonedWorkingFolders)
     const QString abandoned = working("0b9a4c1e-1111-4a6e-9f0e-3c2d1b0a9f8e");
     ASSERT_TRUE(VQTest::writeFile(abandoned + QStringLiteral("/.VQEngine-x/part.bin"), "part"));
     writeRecord(dead, abandoned);
+    // The staging folder of a copy into the user's folder, left by a killed process: goes.
+    const QString copying = dest + QStringLiteral("/.VQCopy-a1B2c3");
+    ASSERT_TRUE(VQTest::writeFile(copying + QStringLiteral("/half.txt"), "ha"));
+    writeRecord(dead, copying);
     // A run of this process still going: stays.
     const QString running = working("0b9a4c1e-2222-4a6e-9f0e-3c2d1b0a9f8e");
     ASSERT_TRUE(VQTest::writeFile(running + QStringLiteral("/a.txt"), "a"));
@@ -112,8 +131,9 @@ TEST(WorkingFolderJournal, TheNextStartRemovesOnlyAbandonedWorkingFolders)
     writeRecord(dead, link);
     writeRecord(dead, dest + QStringLiteral("/../dest/") + QFileInfo(abandoned).fileName());
 
-    EXPECT_EQ(VQWorkingFolderJournal::removeAbandonedWorkingFolders(), 1);
+    EXPECT_EQ(VQWorkingFolderJournal::removeAbandonedWorkingFolders(), 2);
     EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_FALSE(QFileInfo::exists(copying));
     EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/a.txt")));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(VQTest::listTree(outside), QStringList{QStringLiteral("sentinel.txt")});
