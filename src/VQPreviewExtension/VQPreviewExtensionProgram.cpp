@@ -6,7 +6,9 @@
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "VQArchiveKit/VQArchiveKit.h"
+#include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQFileControl.h"
+#include "VQArchiveKit/VQWorkingFolderJournal.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,6 +49,9 @@ int run(const QStringList& arguments)
         return 1;
     }
     VQFileControl::sharedInstance().setTempFilePath(folder->path());
+    // Working folders that a killed previewer left in a folder it was delivering into
+    // go, off the GUI thread. The records lie beside the process folders.
+    VQArchiveKit::dispatchGlobal([] { VQWorkingFolderJournal::removeAbandonedWorkingFolders(); });
     installLocalizer();
 
     auto* controller = new PreviewViewController;

@@ -1,6 +1,7 @@
 // The previewer program once the application object exists: checks its one argument,
-// makes the process's private folder, shows the window on the archive and runs the event
-// loop; after the window closed it stops the work and removes the cache. main() calls it.
+// makes the process's private folder, removes the working folders a killed previewer
+// left, shows the window on the archive and runs the event loop; after the window closed
+// it stops the work and removes the cache. main() calls it.
 #pragma once
 
 #include <QStringList>

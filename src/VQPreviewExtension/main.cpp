@@ -3,10 +3,14 @@
 // It links the archive library and the shared widgets only.
 #include "VQPreviewExtensionProgram.h"
 
+#include "VQArchiveKit/VQArchiveKit.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // Before any thread exists, as the library asks of every program.
+    VQArchiveKit::ensureLocalTimeZone();
     QApplication app(argc, argv);
     return VQPreviewExtensionProgram::run(QApplication::arguments().mid(1));
 }

@@ -3,7 +3,8 @@
 // extracted again, folders showing the label, a protected zip that asks nothing, entries
 // too large to extract for viewing, a newer selection winning, files that would run never
 // opened, arguments refused before anything is read, the cache removed when the window
-// closes and the folders of previewers that are gone removed at start, and a picture.
+// closes, the folders of previewers that are gone (and the working folders a killed one
+// left in the user's folders) removed at start, and a picture.
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQFileRevealer.h"
 #include "SharedWidgets/ArchiveEntryModel.h"
@@ -37,6 +38,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using VQTest::ArchiveEntry;
@@ -605,9 +607,24 @@ void PreviewExtensionTest::theCacheGoesWhenTheWindowCloses()
     user.start();
     const QString before = VQFileControl::sharedInstance().tempFilePath();
     const QString name = QApplication::applicationName();
+    // A previewer killed while it delivered an entry into a folder left the staging folder
+    // there, and its record beside the process folders.
+    QApplication::setApplicationName(VQPreviewExtensionProgram::programName);
+    const QString journal = VQFileControl::processTemporaryDirectory() + "/working";
+    QApplication::setApplicationName(name);
+    const QString staging = m_dir.filePath("delivered/.VQCopy-k1lLed");
+    QVERIFY(VQTest::writeFile(staging + "/half.txt", "ha"));
+    const pid_t killed = ::fork();
+    if (killed == 0)
+        ::_exit(0);
+    ::waitpid(killed, nullptr, 0);
+    QVERIFY(VQTest::writeFile(journal + "/killed.run",
+                              QByteArray::number(killed) + "\n1\n" + staging.toUtf8() + '\n'));
     QCOMPARE(VQPreviewExtensionProgram::run({m_archive}), 0);
     VQFileControl::sharedInstance().setTempFilePath(before);
     QApplication::setApplicationName(name);
+    QVERIFY(VQTest::waitUntil([&] { return !QFileInfo::exists(staging); }));
+    QVERIFY(!QFileInfo::exists(journal + "/killed.run"));
 
     QVERIFY(!shownFile.isEmpty());
     QVERIFY(shownFile.startsWith(processFolder + "/"));
