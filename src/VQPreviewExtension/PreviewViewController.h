@@ -169,10 +169,12 @@ private:
                            std::function<void(const QList<int>& lost)> missing);
     void extractForDrag(const std::shared_ptr<VQEntryDragSession>& session,
                         const QList<VQLAArchiveFileItemPtr>& items, const QList<int>& indexes);
-    /// Whether a drag is extracting the entry at path, a folder around it or one below it.
-    bool dragInFlightOverlaps(const QString& path) const;
-    /// A drag's extraction of the entries at paths has ended.
-    void dragExtractionEnded(const QStringList& paths);
+    /// Whether a drag or the viewing run is extracting the entry at path, a folder around
+    /// it or one below it.
+    bool isBeingExtracted(const QString& path) const;
+    /// An extraction of the entries at paths (a drag's or the viewing run's) has ended:
+    /// what waited for them goes on.
+    void extractionEnded(const QStringList& paths);
     bool deliverDroppedEntries(const std::shared_ptr<VQEntryDragSession>& session,
                                const QList<VQLAArchiveFileItemPtr>& items, const QString& folder);
     /// Copies the cached entries into folder on a worker; missing (when given) gets those
@@ -194,15 +196,17 @@ private:
     ArchiveOutlineView* m_archiveOutlineView = nullptr;
     QLabel* m_dragNotice = nullptr;
     QTimer* m_dragNoticeTimer = nullptr;
-    /// Cache paths of the entries a drag is extracting now.
-    QSet<QString> m_dragInFlight;
-    /// Drags that wait for entries another drag is extracting.
-    struct DragWaiter
+    /// Cache paths of the entries a drag or the viewing run is extracting now: nothing
+    /// extracts them again meanwhile, as that would write the file the drags' export
+    /// copies are links of.
+    QSet<QString> m_extracting;
+    /// Drags and selections that wait for entries another run is extracting.
+    struct ExtractionWaiter
     {
         QStringList paths;
         std::function<void()> resume;
     };
-    QList<DragWaiter> m_dragWaiters;
+    QList<ExtractionWaiter> m_extractionWaiters;
     DarkAwareView* m_previewContainerView = nullptr;
     QLabel* m_previewLabel = nullptr;
     PreviewProgressIndicator* m_progressCircle = nullptr;

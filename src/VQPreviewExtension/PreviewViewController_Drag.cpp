@@ -191,15 +191,15 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
 {
     if (indexes.isEmpty())
         return;
-    // An entry an earlier drag is still extracting (itself or a folder around it or an
-    // entry below it) is not extracted again into the same place: this drag takes it from
-    // the cache once that run has ended.
+    // An entry an earlier drag or the viewing run is still extracting (itself or a folder
+    // around it or an entry below it) is not extracted again into the same place: this
+    // drag takes it from the cache once that run has ended.
     QList<int> fresh;
     QList<int> waiting;
     QStringList waitingPaths;
     for (int index : indexes) {
         const QString path = VQLAPreviewWrapper::itemPath(m_previewFile, *items.at(index));
-        if (!path.isNull() && dragInFlightOverlaps(path)) {
+        if (!path.isNull() && isBeingExtracted(path)) {
             waiting.append(index);
             waitingPaths.append(path);
         } else {
@@ -208,17 +208,18 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
     }
     QPointer<PreviewViewController> self(this);
     if (!waiting.isEmpty()) {
-        m_dragWaiters.append({waitingPaths, [self, session, items, waiting] {
-                                  QList<int> cached;
-                                  for (int index : waiting) {
-                                      if (self && self->isCachedHere(*items.at(index), false))
-                                          cached.append(index);
-                                      else
-                                          session->setExported(index, QString());
-                                  }
-                                  if (self && !cached.isEmpty())
-                                      self->exportDragEntries(session, items, cached, nullptr);
-                              }});
+        m_extractionWaiters.append({waitingPaths, [self, session, items, waiting] {
+                                        QList<int> cached;
+                                        for (int index : waiting) {
+                                            if (self && self->isCachedHere(*items.at(index), false))
+                                                cached.append(index);
+                                            else
+                                                session->setExported(index, QString());
+                                        }
+                                        if (self && !cached.isEmpty())
+                                            self->exportDragEntries(session, items, cached,
+                                                                    nullptr);
+                                    }});
     }
     if (fresh.isEmpty())
         return;
@@ -230,7 +231,7 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
     }
     const auto ended = [self, paths] {
         if (self)
-            self->dragExtractionEnded(paths);
+            self->extractionEnded(paths);
     };
     const auto fail = [session, fresh] {
         for (int index : fresh)
@@ -238,7 +239,7 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
     };
     for (const QString& path : std::as_const(paths)) {
         if (!path.isNull()) // an unsafe name: its extraction fails and writes nothing
-            m_dragInFlight.insert(path);
+            m_extracting.insert(path);
     }
     const quint64 extraction = extractEntriesForPreview(
         m_previewFile, chosen, nullptr, nullptr,
@@ -257,27 +258,28 @@ void PreviewViewController::extractForDrag(const std::shared_ptr<VQEntryDragSess
     }
 }
 
-bool PreviewViewController::dragInFlightOverlaps(const QString& path) const
+bool PreviewViewController::isBeingExtracted(const QString& path) const
 {
-    return std::any_of(m_dragInFlight.cbegin(), m_dragInFlight.cend(),
+    return std::any_of(m_extracting.cbegin(), m_extracting.cend(),
                        [&path](const QString& other) { return overlaps(path, other); });
 }
 
-void PreviewViewController::dragExtractionEnded(const QStringList& paths)
+void PreviewViewController::extractionEnded(const QStringList& paths)
 {
     for (const QString& path : paths)
-        m_dragInFlight.remove(path);
-    // Drags that waited for these entries take them now (or fail with them).
+        m_extracting.remove(path);
+    // Drags and selections that waited for these entries take them now (or fail with
+    // them).
     QList<std::function<void()>> ready;
-    for (auto it = m_dragWaiters.begin(); it != m_dragWaiters.end();) {
+    for (auto it = m_extractionWaiters.begin(); it != m_extractionWaiters.end();) {
         const bool waits =
             std::any_of(it->paths.cbegin(), it->paths.cend(),
-                        [this](const QString& path) { return dragInFlightOverlaps(path); });
+                        [this](const QString& path) { return isBeingExtracted(path); });
         if (waits) {
             ++it;
         } else {
             ready.append(it->resume);
-            it = m_dragWaiters.erase(it);
+            it = m_extractionWaiters.erase(it);
         }
     }
     for (const std::function<void()>& resume : std::as_const(ready))

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTreeView>
 
 void PreviewViewController::selectionChanged()
@@ -90,7 +91,7 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
     }
     if (m_viewingItem == item)
         return; // on its way already
-    if (dragInFlightOverlaps(cachePath)) {
+    if (isBeingExtracted(cachePath)) {
         // A drag's run is writing this entry, and its copies are links of that file:
         // writing it again could change what a drop target is reading. It is shown from
         // the cache once that run has ended, if it is still the current row.
@@ -100,12 +101,12 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
         m_progressCircle->raise();
         QPointer<PreviewViewController> self(this);
         const QPersistentModelIndex row(index);
-        m_dragWaiters.append({{cachePath}, [self, row, item] {
-                                  if (self && !self->m_closing && row.isValid() &&
-                                      self->m_entryModel->itemForIndex(
-                                          self->m_archiveOutlineView->currentIndex()) == item)
-                                      self->previewSelectedItem(row);
-                              }});
+        m_extractionWaiters.append({{cachePath}, [self, row, item] {
+                                        if (self && !self->m_closing && row.isValid() &&
+                                            self->m_entryModel->itemForIndex(
+                                                self->m_archiveOutlineView->currentIndex()) == item)
+                                            self->previewSelectedItem(row);
+                                    }});
         return;
     }
     // The header's size is enough to leave an entry out; what is written is watched too,
@@ -116,6 +117,8 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
     }
     const quint64 run = ++m_viewingRun;
     m_viewingItem = item;
+    // A drag of the entry meanwhile waits for this run instead of writing it again.
+    m_extracting.insert(cachePath);
     const auto stillCurrent = [this, item] {
         return m_entryModel->itemForIndex(m_archiveOutlineView->currentIndex()) == item;
     };
@@ -132,6 +135,8 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
                 m_progressCircle->setValue(fraction);
         },
         [this, run, item, cachePath, stillCurrent](const QString&) {
+            // Drags that wait for the entry take it once this has judged it.
+            const auto ended = qScopeGuard([this, cachePath] { extractionEnded({cachePath}); });
             if (m_viewingRun != run)
                 return; // a newer selection took over
             m_viewingItem.reset();
@@ -150,7 +155,8 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
             m_previewFileUrl = QUrl::fromLocalFile(cachePath);
             showPreviewFile();
         },
-        [this, run, item, stillCurrent](bool stopped, bool passwordError) {
+        [this, run, item, cachePath, stillCurrent](bool stopped, bool passwordError) {
+            const auto ended = qScopeGuard([this, cachePath] { extractionEnded({cachePath}); });
             if (m_viewingRun != run)
                 return;
             m_viewingItem.reset();
@@ -165,6 +171,8 @@ void PreviewViewController::previewSelectedItem(const QModelIndex& index)
             else if (!stopped)
                 showLabel(localized(passwordError ? entryPasswordKey : entryFailedKey));
         });
+    if (m_viewingExtraction == 0)
+        m_extracting.remove(cachePath);
     if (m_viewingExtraction != 0) {
         m_previewWrapper->watchEntry(
             m_viewingExtraction, item->fullPath(),

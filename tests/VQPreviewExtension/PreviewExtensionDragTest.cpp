@@ -105,6 +105,7 @@ private slots:
     void aCachedEntryDragsItsExportCopy();
     void anEntryNotExtractedYetIsExtractedFirst();
     void aSecondDragWaitsForTheFirstsExtraction();
+    void aDragOfTheEntryBeingViewedWaitsForIt();
     void theExportCopiesOutliveTheCache();
     void writeItemsDeliversUnderFreeNames_data();
     void writeItemsDeliversUnderFreeNames();
@@ -222,6 +223,27 @@ void PreviewExtensionDragTest::aSecondDragWaitsForTheFirstsExtraction()
     QCOMPARE(VQTest::listTree(firstCopy), QStringList({"readme.txt", "sub", "sub/deep.txt"}));
     // Both drags link the one file the first run wrote.
     QCOMPARE(inode(urls.at(0).toLocalFile()), inode(firstCopy + "/sub/deep.txt"));
+    QCOMPARE(controller->previewWrapper()->extractionsAsked(), passes + 1);
+    closeAndWait(controller.get());
+}
+
+void PreviewExtensionDragTest::aDragOfTheEntryBeingViewedWaitsForIt()
+{
+    auto controller = open();
+    const QModelIndex index = row(controller.get(), "a.txt");
+    const VQLAArchiveFileItemPtr item = controller->entryModel()->itemForIndex(index);
+    QVERIFY(item);
+    const quint64 passes = controller->previewWrapper()->extractionsAsked();
+    QSignalSpy shown(controller.get(), &PreviewViewController::previewFileShown);
+    // The press on a row selects it, and the drag starts before the entry is shown.
+    controller->archiveOutlineView()->setCurrentIndex(index);
+    controller->previewSelectedItem(index);
+    std::unique_ptr<QDrag> drag(controller->makeEntryDrag({item}));
+    auto* data = qobject_cast<VQEntryDragMimeData*>(drag->mimeData());
+    QVERIFY(VQTest::waitUntil([&] { return data->session()->isReady() && !shown.isEmpty(); }));
+    const QString copy = uriList(data).value(0).toLocalFile();
+    QCOMPARE(VQTest::readFile(copy), QByteArray("alpha"));
+    QCOMPARE(inode(copy), inode(VQLAPreviewWrapper::itemPath(m_archive, *item)));
     QCOMPARE(controller->previewWrapper()->extractionsAsked(), passes + 1);
     closeAndWait(controller.get());
 }
