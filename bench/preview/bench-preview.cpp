@@ -13,6 +13,8 @@
 // `bench-preview [--runs N] [--work DIR] [--extract-work DIR] [--only outline|extract]`.
 #include "bench-preview-extract.h"
 
+#include "BenchStart.h"
+
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
@@ -55,6 +57,7 @@ qint64 heapInUse()
 double timeProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
@@ -69,6 +72,7 @@ double timeProgram(const QString& program, const QStringList& arguments)
 bool run(const QString& program, const QStringList& arguments, const QString& directory)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
@@ -214,7 +218,7 @@ ChildResult runChild(const QString& mode, const QString& archive)
 {
     ChildResult result;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = BenchStart::startEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -296,6 +300,7 @@ bool benchEntry(const QString& archive, int runs)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("bench-preview"));
