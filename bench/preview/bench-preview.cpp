@@ -3,7 +3,8 @@
 // its own, five runs alternating with the peer tools:
 //   - first paint of the outline (from the request for the window, as in the running
 //     application; the time from the process's start is printed too) against
-//     `bsdtar -tf` (`7zz l` printed too);
+//     `bsdtar -tf` (`7zz l` printed too; of a tar.gz it would list only the gzip stream, so
+//     there it lists the tar that `7zz x -so` decompresses);
 //   - a search for \.txt$ that opens every folder, and a click in the type filter;
 //   - the heap per entry once every folder is open;
 //   - the longest gap of a 10 ms timer on the GUI thread while the archive is listed;
@@ -240,13 +241,25 @@ ChildResult runChild(const QString& mode, const QString& archive)
     return result;
 }
 
+// `7zz l` of the archive's entries. Of a tar.gz it lists the one gzip stream, so the tar
+// inside is decompressed into a pipe and listed from there.
+double sevenZipListing(const QString& archive)
+{
+    if (!archive.endsWith(QLatin1String(".tar.gz")))
+        return timeProgram(QStringLiteral("7zz"), {QStringLiteral("l"), archive});
+    return timeProgram(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("7zz x -so -- \"$1\" | 7zz l -si -ttar"),
+                        QStringLiteral("sh"), archive});
+}
+
 bool benchOutline(const QString& label, const QString& archive, int runs)
 {
     QList<double> ours, wall, bsdtar, sevenZip, search, filter, perEntry, gap;
     double entries = 0;
     for (int i = 0; i < runs; ++i) {
         bsdtar.append(timeProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}));
-        sevenZip.append(timeProgram(QStringLiteral("7zz"), {QStringLiteral("l"), archive}));
+        sevenZip.append(sevenZipListing(archive));
         const ChildResult child = runChild(QStringLiteral("outline"), archive);
         if (child.wall < 0 || !child.values.contains(QStringLiteral("firstPaint"))) {
             std::fprintf(stderr, "the preview of %s failed\n", qPrintable(archive));
@@ -264,9 +277,11 @@ bool benchOutline(const QString& label, const QString& archive, int runs)
                         i + 1, ours.last(), wall.last(), bsdtar.last(), sevenZip.last());
     }
     std::printf("%-7s %6.0f rows  first paint %.3f s  bsdtar -tf %.3f s  ratio %.2f (target <= "
-                "1.5)  7zz l %.3f s  (process start to first paint %.3f s)\n",
+                "1.5)  %s %.3f s  (process start to first paint %.3f s)\n",
                 qPrintable(label), entries, median(ours), median(bsdtar),
-                median(ours) / median(bsdtar), median(sevenZip), median(wall));
+                median(ours) / median(bsdtar),
+                archive.endsWith(QLatin1String(".tar.gz")) ? "7zz x -so | 7zz l -si" : "7zz l",
+                median(sevenZip), median(wall));
     std::printf("        expand all + search %.3f s (target <= 0.5)  filter click %.3f s (target "
                 "<= 0.3)  %.0f bytes/entry (target <= 600)  longest stall %.0f ms (target <= "
                 "50)\n",
