@@ -68,6 +68,7 @@ Measure measure(const QStringList& command)
 bool run(const QString& program, const QStringList& arguments, const QString& directory = {})
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
