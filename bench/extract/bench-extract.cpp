@@ -4,6 +4,8 @@
 //
 //   bench-extract [--runs N] [--work DIR]      the benchmark
 //   bench-extract --run ARCHIVE DESTINATION    one extraction with our library
+#include "BenchStart.h"
+
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQLAWrapper.h"
 
@@ -29,7 +31,8 @@ struct Measure
     bool ok = false;
 };
 
-// Runs a program to its end; wall time and the child's peak resident memory.
+// Runs a program to its end in the environment the benchmark was started with; wall time
+// and the child's peak resident memory.
 Measure measure(const QStringList& command)
 {
     std::vector<QByteArray> arguments;
@@ -39,11 +42,16 @@ Measure measure(const QStringList& command)
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> environment = BenchStart::startEnvironmentStrings();
+    std::vector<char*> envp;
+    for (QByteArray& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execvp(argv[0], argv.data());
+        ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -60,6 +68,7 @@ Measure measure(const QStringList& command)
 bool run(const QString& program, const QStringList& arguments, const QString& directory = {})
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -98,6 +107,7 @@ struct Archive
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
     const QStringList args = app.arguments();

@@ -9,6 +9,8 @@
 //             command, against its plain start to the same moment of readiness (0.8 s
 //             more at most)
 //   bench-fm [--runs N]   (default 15; the starting runs are a third of that)
+#include "BenchStart.h"
+
 #include "BrennApp/MainPage/VQFileListModel.h"
 #include "BrennApp/MainPage/VQFileListViewController.h"
 #include "BrennApp/MainPage/VQFileTableView.h"
@@ -64,7 +66,7 @@ void line(const char* what, const QList<double>& values, double target)
 // A home of its own for a run: the companion and BrennApp read their settings there.
 QProcessEnvironment environmentFor(const QString& home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = BenchStart::startEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
@@ -313,6 +315,7 @@ void benchStarting(int runs)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     int runs = 15;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--runs" && i + 1 < argc)

@@ -8,6 +8,8 @@
 // more with TZ set as ours, for comparison.
 //
 //   bench-list [--runs N] [--work DIR]
+#include "BenchStart.h"
+
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQDispatch.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
@@ -29,19 +31,12 @@ namespace {
 
 constexpr int kDefaultRuns = 5;
 
-// The environment the benchmark was started with, before it named the time zone.
-QProcessEnvironment& startEnvironment()
-{
-    static QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    return environment;
-}
-
 bool run(const QString& program, const QStringList& arguments, const QString& directory,
          bool quiet = true, bool asStarted = false)
 {
     QProcess process;
     if (asStarted)
-        process.setProcessEnvironment(startEnvironment());
+        process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     if (quiet)
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -157,8 +152,7 @@ bool benchArchive(const QString& label, const QString& archive, int runs)
 
 int main(int argc, char** argv)
 {
-    startEnvironment();
-    VQArchiveKit::ensureLocalTimeZone();
+    BenchStart::nameTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-list"));
     VQArchiveKit::ensureUtf8Ctype();
@@ -200,8 +194,8 @@ int main(int argc, char** argv)
     std::printf("bench-list: median of %d runs, listing plus building and walking the whole "
                 "tree, against bsdtar -tf (TZ %s for bsdtar, %s for ours)\n",
                 runs,
-                startEnvironment().contains(QStringLiteral("TZ"))
-                    ? qPrintable(startEnvironment().value(QStringLiteral("TZ")))
+                BenchStart::startEnvironment().contains(QStringLiteral("TZ"))
+                    ? qPrintable(BenchStart::startEnvironment().value(QStringLiteral("TZ")))
                     : "unset",
                 qgetenv("TZ").constData());
     const bool ok = benchArchive(QStringLiteral("zip"), zip, runs) &&

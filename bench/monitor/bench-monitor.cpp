@@ -6,6 +6,8 @@
 // plain way of watching a folder: a sorted listing (QDir) every 2 seconds.
 //
 //   bench-monitor [--idle-seconds N] [--poll-seconds N] [--work DIR]
+#include "BenchStart.h"
+
 #include "BrennApp/Common/VQAnalytics.h"
 #include "BrennApp/Common/VQNotificationCenter.h"
 #include "BrennApp/Common/VQSettingsKeys.h"
@@ -173,6 +175,7 @@ bool startAndWait(VQMonitorDownloads& monitor, double* ms = nullptr)
 
 int main(int argc, char* argv[])
 {
+    BenchStart::nameTimeZone();
     // A home of its own: the bench stores the watched folder in the settings.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/bench-monitor-home-XXXXXX"));
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

@@ -8,6 +8,7 @@
 //
 // With DISPLAY set the pane is shown on that display, otherwise offscreen.
 #include "BenchPreferencesSupport.h"
+#include "BenchStart.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Common/VQCoreDataStack.h"
@@ -98,6 +99,7 @@ int option(const QStringList& arguments, const QString& name, int fallback)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--fill") == 0)
             return fill(argc, argv, std::atoi(argv[i + 1]));
@@ -111,7 +113,7 @@ int main(int argc, char** argv)
 
     // One private book for every run, never the user's own.
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = BenchStart::startEnvironment();
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), home.path());
     if (!environment.contains(QStringLiteral("DISPLAY")))

@@ -9,6 +9,7 @@
 //
 // With DISPLAY set the window is shown on that display, otherwise offscreen.
 #include "BenchPreferencesSupport.h"
+#include "BenchStart.h"
 
 #include "BrennApp/Common/StringLocalized.h"
 #include "BrennApp/Shell/Preferences/PreferenceTabViewController.h"
@@ -80,6 +81,7 @@ int child(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--child") == 0)
             return child(argc, argv);
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         // Fresh settings for each run, never the user's own.
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = BenchStart::startEnvironment();
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             environment.insert(QString::fromLatin1(name), home.path());
         if (!environment.contains(QStringLiteral("DISPLAY")))

@@ -10,6 +10,8 @@
 //   - the longest gap of a 10 ms timer on the GUI thread during each of them.
 #include "bench-preview-extract.h"
 
+#include "BenchStart.h"
+
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
 #include "BrennApp/Preview/ArchivePreviewWindowController.h"
 
@@ -245,6 +247,7 @@ namespace {
 bool run(const QString& program, const QStringList& arguments, const QString& directory = {})
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
@@ -263,7 +266,7 @@ double timeProgram(const QString& program, const QStringList& arguments,
 QMap<QString, double> child(const QString& mode, const QStringList& arguments)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = BenchStart::startEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QProcess::nullDevice());

@@ -3,7 +3,8 @@
 // its own, five runs alternating with the peer tools:
 //   - first paint of the outline (from the request for the window, as in the running
 //     application; the time from the process's start is printed too) against
-//     `bsdtar -tf` (`7zz l` printed too);
+//     `bsdtar -tf` (`7zz l` printed too; of a tar.gz it would list only the gzip stream, so
+//     there it lists the tar that `7zz x -so` decompresses);
 //   - a search for \.txt$ that opens every folder, and a click in the type filter;
 //   - the heap per entry once every folder is open;
 //   - the longest gap of a 10 ms timer on the GUI thread while the archive is listed;
@@ -12,6 +13,8 @@
 // Prints medians and ratios.
 // `bench-preview [--runs N] [--work DIR] [--extract-work DIR] [--only outline|extract]`.
 #include "bench-preview-extract.h"
+
+#include "BenchStart.h"
 
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
@@ -55,6 +58,7 @@ qint64 heapInUse()
 double timeProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
@@ -69,6 +73,7 @@ double timeProgram(const QString& program, const QStringList& arguments)
 bool run(const QString& program, const QStringList& arguments, const QString& directory)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
@@ -214,7 +219,7 @@ ChildResult runChild(const QString& mode, const QString& archive)
 {
     ChildResult result;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = BenchStart::startEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -236,13 +241,25 @@ ChildResult runChild(const QString& mode, const QString& archive)
     return result;
 }
 
+// `7zz l` of the archive's entries. Of a tar.gz it lists the one gzip stream, so the tar
+// inside is decompressed into a pipe and listed from there.
+double sevenZipListing(const QString& archive)
+{
+    if (!archive.endsWith(QLatin1String(".tar.gz")))
+        return timeProgram(QStringLiteral("7zz"), {QStringLiteral("l"), archive});
+    return timeProgram(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("7zz x -so -- \"$1\" | 7zz l -si -ttar"),
+                        QStringLiteral("sh"), archive});
+}
+
 bool benchOutline(const QString& label, const QString& archive, int runs)
 {
     QList<double> ours, wall, bsdtar, sevenZip, search, filter, perEntry, gap;
     double entries = 0;
     for (int i = 0; i < runs; ++i) {
         bsdtar.append(timeProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}));
-        sevenZip.append(timeProgram(QStringLiteral("7zz"), {QStringLiteral("l"), archive}));
+        sevenZip.append(sevenZipListing(archive));
         const ChildResult child = runChild(QStringLiteral("outline"), archive);
         if (child.wall < 0 || !child.values.contains(QStringLiteral("firstPaint"))) {
             std::fprintf(stderr, "the preview of %s failed\n", qPrintable(archive));
@@ -260,9 +277,11 @@ bool benchOutline(const QString& label, const QString& archive, int runs)
                         i + 1, ours.last(), wall.last(), bsdtar.last(), sevenZip.last());
     }
     std::printf("%-7s %6.0f rows  first paint %.3f s  bsdtar -tf %.3f s  ratio %.2f (target <= "
-                "1.5)  7zz l %.3f s  (process start to first paint %.3f s)\n",
+                "1.5)  %s %.3f s  (process start to first paint %.3f s)\n",
                 qPrintable(label), entries, median(ours), median(bsdtar),
-                median(ours) / median(bsdtar), median(sevenZip), median(wall));
+                median(ours) / median(bsdtar),
+                archive.endsWith(QLatin1String(".tar.gz")) ? "7zz x -so | 7zz l -si" : "7zz l",
+                median(sevenZip), median(wall));
     std::printf("        expand all + search %.3f s (target <= 0.5)  filter click %.3f s (target "
                 "<= 0.3)  %.0f bytes/entry (target <= 600)  longest stall %.0f ms (target <= "
                 "50)\n",
@@ -296,6 +315,7 @@ bool benchEntry(const QString& archive, int runs)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("bench-preview"));

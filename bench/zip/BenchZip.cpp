@@ -2,6 +2,9 @@
 // with the library (all on one thread, then with the compression pool), Info-ZIP's
 // "zip -r -6" and 7-Zip's "7zz a -tzip -mx=5", rounds interleaved, and prints the ratios
 // of median wall times. Not a test: the figures depend on the machine.
+#include "BenchStart.h"
+
+#include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQLAWrapper.h"
 #include "VQArchiveKit/zip/VQZipArchiver.h"
 
@@ -32,6 +35,7 @@ struct Contender
 bool runProgram(const QString& program, const QStringList& args, const QString& cwd)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(cwd);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -134,8 +138,10 @@ void benchCorpus(const QString& title, const QString& root, int rounds, const QS
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-zip"));
+    VQArchiveKit::ensureUtf8Ctype();
     int rounds = 5;
     QString sizeMb = QStringLiteral("300");
     QString count = QStringLiteral("50000");
