@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class ArchiveEntryFilterModel;
@@ -210,6 +211,8 @@ public:
     void cleanUpTempFiles();
     /// Whether a listing or an extraction of this window is still running.
     bool hasRunsInFlight() const { return m_runsInFlight > 0; }
+    /// How many entry extractions this window has handed to its preview wrapper.
+    int entryExtractionsStarted() const { return m_entryExtractionsStarted; }
 
 signals:
     /// The pane was asked for the media promotion over a media file.
@@ -239,12 +242,19 @@ private:
         std::function<void(const QString& folder, bool success, bool stopped)>;
     /// extractEntriesForPreview(), telling every ending (not only success, and also after
     /// the window closed) to ended. The sheet's Cancel stops this extraction (then runs
-    /// cancel). Returns the extraction's number with the preview wrapper (0: none started).
+    /// cancel). Returns the extraction's number, for stopEntryExtraction (0: none started).
+    /// An entry that a running extraction writes (itself, a folder around it or an entry
+    /// below it) is not written again while that run's copies may be read through a drag's
+    /// export links: the run waits for that one and leaves out what it brought out.
     quint64 runEntryExtraction(const QString& archivePath,
                                const QList<VQLAArchiveFileItemPtr>& items,
                                std::function<void()> onStart,
                                std::function<void(double)> onProgress, std::function<void()> cancel,
                                EntryExtractionEnded ended, bool showSheet = true);
+    /// Stops an extraction runEntryExtraction started, or one still waiting for another.
+    void stopEntryExtraction(quint64 extraction);
+    /// Starts the waiting extractions that no running one holds up any more.
+    void resumeWaitingExtractions();
     void setupUI();
     void setupOutlineView();
     void setupPreviewView();
@@ -336,8 +346,22 @@ private:
     bool m_openWhenExtracted = false;
     /// Cache paths of the entries this window extracted, whole.
     QSet<QString> m_cachedEntries;
-    /// The viewing extraction's number with the preview wrapper, to stop it alone.
+    /// The viewing extraction's number, to stop it alone.
     quint64 m_viewingExtraction = 0;
+    /// Cache paths the running entry extractions write.
+    QStringList m_extractingPaths;
+    /// Entry extractions waiting for running ones that write the same places. Their numbers
+    /// count down from the top, apart from the wrapper's.
+    struct WaitingExtraction
+    {
+        quint64 number = 0;
+        QStringList paths;
+        std::function<void()> start;
+        EntryExtractionEnded ended;
+    };
+    QList<WaitingExtraction> m_waitingExtractions;
+    quint64 m_lastWaitingNumber = std::numeric_limits<quint64>::max();
+    int m_entryExtractionsStarted = 0;
     QList<std::shared_ptr<ExtractAllRun>> m_extractAllRuns;
     bool m_dragging = false;
     QList<QPointer<UnarchiveProgressViewController>> m_sheetsAfterDrag;

@@ -21,10 +21,25 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 // Runs shorter than this show no progress sheet.
 constexpr int kProgressSheetDelayMs = 300;
 constexpr char kSheetScheduled[] = "sheetScheduled";
+
+// Whether extracting one of paths writes where extracting one of running does: the same
+// entry, or a folder and an entry below it.
+bool writesWhatIsBeingWritten(const QStringList& paths, const QStringList& running)
+{
+    const auto overlap = [](const QString& a, const QString& b) {
+        return a == b || a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
+    };
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) {
+        return std::any_of(running.cbegin(), running.cend(),
+                           [&](const QString& other) { return overlap(path, other); });
+    });
+}
 } // namespace
 
 void ArchivePreviewViewController::showPreviewFile()
@@ -117,7 +132,7 @@ void ArchivePreviewViewController::previewSelectedItem(const QModelIndex& index)
     if (m_viewingItem && m_viewingItem != item) {
         // A new selection: the entry on its way is not wanted any more (what is being
         // delivered into a folder meanwhile still is).
-        m_previewWrapper->stopExtraction(m_viewingExtraction);
+        stopEntryExtraction(m_viewingExtraction);
         m_viewingItem.reset();
         ++m_viewingRun;
     }
@@ -149,7 +164,7 @@ void ArchivePreviewViewController::doubleClick(const QModelIndex& index)
         return;
     }
     if (m_viewingItem) {
-        m_previewWrapper->stopExtraction(m_viewingExtraction);
+        stopEntryExtraction(m_viewingExtraction);
         m_viewingItem.reset();
         ++m_viewingRun;
     }
@@ -265,6 +280,39 @@ quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archiveP
 {
     if (m_closing)
         return 0;
+    QStringList paths;
+    for (const VQLAArchiveFileItemPtr& item : items) {
+        // An unsafe name has no place in the cache: its extraction writes nothing.
+        if (const QString path =
+                item ? VQLAPreviewWrapper::itemPath(archivePath, *item) : QString();
+            !path.isNull())
+            paths.append(path);
+    }
+    if (writesWhatIsBeingWritten(paths, m_extractingPaths)) {
+        QPointer<ArchivePreviewViewController> self(this);
+        const quint64 number = m_lastWaitingNumber--;
+        m_waitingExtractions.append(
+            {number, paths,
+             [self, archivePath, items, onStart, onProgress, cancel, ended, showSheet] {
+                 QList<VQLAArchiveFileItemPtr> rest;
+                 for (const VQLAArchiveFileItemPtr& item : items) {
+                     if (!item || !self->extractedWholeHere(*item))
+                         rest.append(item);
+                 }
+                 if (rest.isEmpty()) {
+                     if (ended)
+                         ended(VQLAPreviewWrapper::cacheFolderPath(archivePath), true, false);
+                 } else if (self->runEntryExtraction(archivePath, rest, onStart, onProgress, cancel,
+                                                     ended, showSheet) == 0 &&
+                            ended) {
+                     ended(QString(), false, false);
+                 }
+             },
+             ended});
+        return number;
+    }
+    m_extractingPaths += paths;
+    ++m_entryExtractionsStarted;
     // The sheet stops this extraction only: another may be delivering entries meanwhile.
     auto extraction = std::make_shared<quint64>(0);
     const VQLAPreviewWrapperPtr wrapper = m_previewWrapper;
@@ -293,8 +341,8 @@ quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archiveP
             if (onProgress)
                 onProgress(fraction);
         },
-        [self, sheet, items, archivePath, ended, wrongPasswordsBefore](const QString& folder,
-                                                                       bool success, bool stopped) {
+        [self, sheet, items, paths, archivePath, ended,
+         wrongPasswordsBefore](const QString& folder, bool success, bool stopped) {
             if (sheet)
                 sheet->dismiss();
             if (!self)
@@ -325,9 +373,46 @@ quint64 ArchivePreviewViewController::runEntryExtraction(const QString& archiveP
                                        self->m_previewFile->url());
                 }
             }
+            for (const QString& path : paths)
+                self->m_extractingPaths.removeOne(path);
             if (ended)
                 ended(folder, success && !folder.isEmpty(), stopped);
+            // Before this run counts as ended: the window's cache stays while they run.
+            self->resumeWaitingExtractions();
             self->runEnded();
         });
     return *extraction;
+}
+
+void ArchivePreviewViewController::stopEntryExtraction(quint64 extraction)
+{
+    for (auto it = m_waitingExtractions.begin(); it != m_waitingExtractions.end(); ++it) {
+        if (it->number == extraction) {
+            const EntryExtractionEnded ended = it->ended;
+            m_waitingExtractions.erase(it);
+            if (ended)
+                ended(QString(), false, true);
+            return;
+        }
+    }
+    m_previewWrapper->stopExtraction(extraction);
+}
+
+void ArchivePreviewViewController::resumeWaitingExtractions()
+{
+    // In the order they came; one that starts now holds up the later ones it overlaps.
+    for (qsizetype i = 0; i < m_waitingExtractions.size();) {
+        if (!m_closing &&
+            writesWhatIsBeingWritten(m_waitingExtractions.at(i).paths, m_extractingPaths)) {
+            ++i;
+            continue;
+        }
+        const WaitingExtraction waiting = m_waitingExtractions.takeAt(i);
+        if (m_closing) {
+            if (waiting.ended)
+                waiting.ended(QString(), false, true);
+        } else {
+            waiting.start();
+        }
+    }
 }

@@ -25,6 +25,7 @@
 #include <QDBusPendingReply>
 #include <QDrag>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -147,6 +148,7 @@ private slots:
 
     void cachedEntriesAreHandedOutAsCopiesThatOutliveTheWindow();
     void uncachedEntriesAreHandedOutOnlyWhenReady();
+    void whatADragIsExtractingIsNotWrittenAgain();
     void dndExtract_data();
     void dndExtract();
 };
@@ -229,6 +231,42 @@ void PreviewDragTest::uncachedEntriesAreHandedOutOnlyWhenReady()
     QCOMPARE(VQTest::readFile(urls.at(0).toLocalFile()).size(), 4 * 1024 * 1024);
     QCOMPARE(VQTest::readFile(urls.at(1).toLocalFile() + "/x.txt"), QByteArray("x"));
     QCOMPARE(uriList(seen.data), urls);
+    closeWindow(window);
+}
+
+void PreviewDragTest::whatADragIsExtractingIsNotWrittenAgain()
+{
+    const QString archive = archiveOf({{"docs/big.bin", VQTest::randomBytes(4 * 1024 * 1024)},
+                                       {"docs/readme.txt", "read me"},
+                                       {"docs/sub/deep.txt", "deep"}});
+    QVERIFY(!archive.isEmpty());
+    ArchivePreviewWindowController* window = openListedWindow(archive);
+    ArchivePreviewViewController* content = window->archiverPreviewViewController();
+    content->expandAllFolders();
+    const int before = content->entryExtractionsStarted();
+    selectEntries(content, {"docs"});
+    const SeenDrag first = drag(content);
+    // Dragged again before the folder has come out, and a file of it selected: the cache
+    // file the first drag's copy links to is not written a second time while a drop
+    // target may be reading it.
+    selectEntries(content, {"docs/sub/deep.txt"});
+    const SeenDrag second = drag(content);
+    QVERIFY(first.session && second.session);
+    QSignalSpy shown(content, &ArchivePreviewViewController::previewFileShown);
+    content->archiveContentListView()->setCurrentIndex(indexOfPath(content, "docs/readme.txt"));
+    QVERIFY(
+        VQTest::waitUntil([&] { return first.session->isReady() && second.session->isReady(); }));
+    QVERIFY(VQTest::waitUntil([&] { return !shown.isEmpty(); }));
+    QCOMPARE(shown.first().first().toUrl().fileName(), QString("readme.txt"));
+    QCOMPARE(content->entryExtractionsStarted(), before + 1);
+
+    const QList<QUrl> folder = uriList(first.data);
+    const QList<QUrl> deep = uriList(second.data);
+    QCOMPARE(folder.size(), 1);
+    QCOMPARE(deep.size(), 1);
+    QCOMPARE(inode(deep.first().toLocalFile()),
+             inode(folder.first().toLocalFile() + "/sub/deep.txt"));
+    QCOMPARE(VQTest::readFile(deep.first().toLocalFile()), QByteArray("deep"));
     closeWindow(window);
 }
 
