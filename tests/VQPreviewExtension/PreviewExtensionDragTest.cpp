@@ -70,18 +70,7 @@ class PreviewExtensionDragTest : public QObject
     }
     static QModelIndex row(PreviewViewController* controller, const QString& path)
     {
-        QAbstractItemModel* model = controller->entryModel();
-        QModelIndex parent;
-        QModelIndex found;
-        for (const QString& name : path.split('/')) {
-            found = QModelIndex();
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                if (model->index(row, 0, parent).data().toString() == name)
-                    found = model->index(row, 0, parent);
-            }
-            parent = found;
-        }
-        return found;
+        return VQTest::indexOfPath(controller->entryModel(), path);
     }
     /// Extracts the entries here, as a selection or an earlier drag would have.
     static bool extractHere(PreviewViewController* controller,

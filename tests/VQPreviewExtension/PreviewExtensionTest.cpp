@@ -49,21 +49,7 @@ const QString kProgram = QStringLiteral(VQPREVIEW_PROGRAM);
 
 QModelIndex indexOfPath(PreviewViewController* controller, const QString& path)
 {
-    QAbstractItemModel* model = controller->entryModel();
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString& name : path.split('/')) {
-        found = QModelIndex();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == name)
-                found = index;
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found;
+    return VQTest::indexOfPath(controller->entryModel(), path);
 }
 
 void select(PreviewViewController* controller, const QString& path)

@@ -145,4 +145,22 @@ QList<QMessageBox*> visibleAlerts()
     return alerts;
 }
 
+QModelIndex indexOfPath(const QAbstractItemModel* model, const QString& path)
+{
+    QModelIndex parent;
+    QModelIndex found;
+    for (const QString& name : path.split(QLatin1Char('/'))) {
+        found = QModelIndex();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == name)
+                found = index;
+        }
+        if (!found.isValid())
+            return QModelIndex();
+        parent = found;
+    }
+    return found;
+}
+
 } // namespace VQTest

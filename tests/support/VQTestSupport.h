@@ -2,6 +2,7 @@
 // for queued completions, files, and running the real tools that make fixtures.
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,6 +51,10 @@ QString outputDirectory();
 
 /// The message boxes on screen now, in no particular order.
 QList<QMessageBox*> visibleAlerts();
+
+/// The row of a tree model reached by the first-column texts of path ("a/b/c"), or an
+/// invalid index when one of them is missing.
+QModelIndex indexOfPath(const QAbstractItemModel* model, const QString& path);
 
 } // namespace VQTest
 

@@ -82,21 +82,7 @@ QStringList alertTexts(QWidget* window)
 
 QModelIndex indexOfPath(ArchivePreviewViewController* content, const QString& path)
 {
-    QAbstractItemModel* model = content->filterModel();
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString& name : path.split('/')) {
-        found = QModelIndex();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == name)
-                found = index;
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found;
+    return VQTest::indexOfPath(content->filterModel(), path);
 }
 
 void selectEntries(ArchivePreviewViewController* content, const QStringList& paths)
