@@ -10,6 +10,9 @@
 //   - the thumbnailer: wall time and peak memory per call, for large, sparse, FIFO and
 //     missing inputs (targets: at most 50 ms and 30 MB).
 // Prints medians and ratios. `bench-companions [--runs N] [--work DIR]`.
+#include "BenchFigures.h"
+#include "BenchStart.h"
+
 #include "VQPreviewExtension/PreviewViewController.h"
 #include "VQPreviewExtension/VQPreviewExtensionProgram.h"
 #include "VQPreviewExtension/VQPreviewProcessFolder.h"
@@ -39,23 +42,16 @@
 
 namespace {
 
+using BenchFigures::heapInUse;
+using BenchFigures::median;
+
 constexpr int kDefaultRuns = 5;
 const char* const kLastEntry = "after/last.txt";
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-qint64 heapInUse()
-{
-    return qint64(mallinfo2().uordblks);
-}
 
 bool run(const QString& program, const QStringList& arguments, const QString& directory)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setWorkingDirectory(directory);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
@@ -68,6 +64,7 @@ double timeProgram(const QString& program, const QStringList& arguments,
                    QByteArray* output = nullptr)
 {
     QProcess process;
+    process.setProcessEnvironment(BenchStart::startEnvironment());
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
@@ -198,7 +195,7 @@ ChildResult runChild(const QString& mode, const QString& archive)
 {
     ChildResult result;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = BenchStart::startEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -291,11 +288,17 @@ std::pair<double, double> timeThumbnail(const QStringList& arguments)
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
+    // The thumbnailer runs as the desktop starts it: in the benchmark's start environment.
+    std::vector<QByteArray> environment = BenchStart::startEnvironmentStrings();
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -374,6 +377,7 @@ bool makeStream(const QString& work, const QString& tgz)
 
 int main(int argc, char** argv)
 {
+    BenchStart::nameTimeZone();
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("bench-companions"));

@@ -9,6 +9,7 @@
 //             command, against its plain start to the same moment of readiness (0.8 s
 //             more at most)
 //   bench-fm [--runs N]   (default 15; the starting runs are a third of that)
+#include "BenchFigures.h"
 #include "BenchStart.h"
 
 #include "BrennApp/MainPage/VQFileListModel.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using BenchFigures::median;
+
 constexpr double kMenuTargetMs = 30;
 constexpr double kReplyTargetMs = 100;
 constexpr double kRowTargetMs = 300;
@@ -43,12 +46,6 @@ constexpr double kStartTargetMs = 800;
 
 QString g_busAddress;
 QString g_root;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 double ms(const QElapsedTimer& timer)
 {

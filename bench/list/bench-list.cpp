@@ -8,6 +8,7 @@
 // more with TZ set as ours, for comparison.
 //
 //   bench-list [--runs N] [--work DIR]
+#include "BenchFigures.h"
 #include "BenchStart.h"
 
 #include "VQArchiveKit/VQArchiveKit.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using BenchFigures::heapInUse;
+using BenchFigures::median;
+
 constexpr int kDefaultRuns = 5;
 
 bool run(const QString& program, const QStringList& arguments, const QString& directory,
@@ -44,17 +48,6 @@ bool run(const QString& program, const QStringList& arguments, const QString& di
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-qint64 heapInUse()
-{
-    return qint64(mallinfo2().uordblks);
 }
 
 struct Walk

@@ -10,6 +10,7 @@
 //   - the longest gap of a 10 ms timer on the GUI thread during each of them.
 #include "bench-preview-extract.h"
 
+#include "BenchFigures.h"
 #include "BenchStart.h"
 
 #include "BrennApp/Preview/ArchivePreviewViewController.h"
@@ -32,15 +33,11 @@
 
 namespace {
 
+using BenchFigures::median;
+
 const char* const kFiftyEntry = "corpus-end/fifty-megabytes.bin";
 const char* const kHugeEntry = "huge/one-gigabyte.bin";
 constexpr int kManyEntries = 2000;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 // --- The child ---------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 // `bench-preview [--runs N] [--work DIR] [--extract-work DIR] [--only outline|extract]`.
 #include "bench-preview-extract.h"
 
+#include "BenchFigures.h"
 #include "BenchStart.h"
 
 #include "BrennApp/Preview/ArchiveEntryFilterModel.h"
@@ -40,19 +41,11 @@
 
 namespace {
 
+using BenchFigures::heapInUse;
+using BenchFigures::median;
+
 constexpr int kDefaultRuns = 5;
 const char* const kEndEntry = "corpus-end/one-megabyte.bin";
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-qint64 heapInUse()
-{
-    return qint64(mallinfo2().uordblks);
-}
 
 // Wall time of a program run to its end, output thrown away; negative on failure.
 double timeProgram(const QString& program, const QStringList& arguments)
