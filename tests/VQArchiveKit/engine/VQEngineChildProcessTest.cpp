@@ -10,10 +10,10 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <thread>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
