@@ -24,12 +24,12 @@ using VQEngineProtocol::Frame;
 namespace {
 
 const char kProgramName[] = "brenn-engine";
+const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
 // How often a running pass looks at the stop request and the watchdog.
 constexpr milliseconds kTick{25};
 
 QMutex g_mutex;
 VQEngineHelperRun::Limits g_limits;
-QString g_testProgram;
 
 QString runningProgramFolder()
 {
@@ -65,28 +65,22 @@ quint64 VQEngineHelperRun::defaultMemoryLimit()
 
 QString VQEngineHelperRun::program()
 {
-    {
-        QMutexLocker lock(&g_mutex);
-        if (!g_testProgram.isEmpty())
-            return g_testProgram;
-    }
     const QString folder = runningProgramFolder();
     const QString beside = folder + QLatin1Char('/') + QLatin1String(kProgramName);
 #ifdef BRENN_ENGINE_BUILD_PROGRAM
     // Programs of the build tree (tests, benchmarks, the application before it is
-    // installed) use the helper built there; an installed program never looks there.
+    // installed) use the helper built there, or the one a test names; an installed
+    // program never looks there and ignores the variable.
     const QString root = QStringLiteral(BRENN_ENGINE_BUILD_ROOT);
-    if (!QFileInfo::exists(beside) &&
-        (folder + QLatin1Char('/')).startsWith(root + QLatin1Char('/')))
-        return QStringLiteral(BRENN_ENGINE_BUILD_PROGRAM);
+    if ((folder + QLatin1Char('/')).startsWith(root + QLatin1Char('/'))) {
+        const QString named = qEnvironmentVariable(kProgramVariable);
+        if (!named.isEmpty())
+            return named;
+        if (!QFileInfo::exists(beside))
+            return QStringLiteral(BRENN_ENGINE_BUILD_PROGRAM);
+    }
 #endif
     return beside;
-}
-
-void VQEngineHelperRun::setProgramForTests(const QString& path)
-{
-    QMutexLocker lock(&g_mutex);
-    g_testProgram = path;
 }
 
 VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker)

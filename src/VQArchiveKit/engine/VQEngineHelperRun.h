@@ -38,11 +38,10 @@ public:
     /// whose shadow memory needs terabytes of address space).
     static quint64 defaultMemoryLimit();
 
-    /// The helper program: next to the running program; for programs of the build tree,
-    /// the build tree's one.
+    /// The helper program: next to the running program. Programs of the build tree use
+    /// the build tree's one, or the one that BRENN_ENGINE_PROGRAM names (tests: a helper
+    /// with test hooks).
     static QString program();
-    /// Another helper program (tests: one with test hooks); empty restores the default.
-    static void setProgramForTests(const QString& path);
 
     explicit VQEngineHelperRun(VQEngineUnpacker& unpacker);
     qint32 run(VQEngineProtocol::Operation operation);
