@@ -162,7 +162,7 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
     }
     const QString archive = m_unpacker.archivePath();
     const VQEngineProtocol::RunState state = m_unpacker.runState();
-    send(Frame::Request, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Request, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              out << quint8(operation) << archive << state;
          }));
 
@@ -287,8 +287,7 @@ VQEngineHelperRun::Ending VQEngineHelperRun::readFrames(VQEngineProtocol::FrameR
 
 bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
 {
-    QDataStream in(payload);
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(payload);
     VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
     auto questionAnswered = [this] { m_lastActivity = steady_clock::now(); };
     switch (type) {
@@ -297,7 +296,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         QString target;
         in >> target;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         // Asked before each entry, as a pass in this process would be.
         if (!m_stopping && askStop())
@@ -305,13 +304,14 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         const bool yes = !m_stopping && (!delegate || delegate->engine(&m_unpacker, entry, target));
         questionAnswered();
         return type == Frame::Listed ||
-            send(Frame::Answer, VQEngineProtocol::payload([&](QDataStream& out) { out << yes; }));
+            send(Frame::Answer,
+                 VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << yes; }));
     }
     case Frame::Progress: {
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         qint64 file = 0, of = 0, total = 0, totalOf = 0;
         in >> file >> of >> total >> totalOf;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (delegate)
             delegate->engine(&m_unpacker, entry, file, of, total, totalOf);
@@ -321,7 +321,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         double file = 0, total = 0;
         in >> file >> total;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (delegate)
             delegate->engine(&m_unpacker, entry, file, total);
@@ -332,7 +332,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         QString target;
         qint32 error = 0;
         in >> target >> error;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (error == VQEngineError::None)
             ++m_unpacker.m_extractedCount;
@@ -343,7 +343,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             // must ask again.
             const QString password = m_unpacker.password();
             const QString encoding = m_unpacker.passwordEncoding();
-            return send(Frame::Sync, VQEngineProtocol::payload([&](QDataStream& out) {
+            return send(Frame::Sync, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
                             out << password.isNull() << password << encoding;
                         }));
         }
@@ -354,19 +354,20 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         questionAnswered();
         m_unpacker.setPassword(text.isNull() ? QString(QLatin1String("")) : text);
         const QString encoding = m_unpacker.passwordEncoding();
-        return send(Frame::PasswordAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+        return send(Frame::PasswordAnswer,
+                    VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
                         out << text.isNull() << text << encoding;
                     }));
     }
     case Frame::EncodingQuestion: {
         const VQEngineString name = VQEngineProtocol::readString(in);
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         const QString answer = delegate ? delegate->engine(&m_unpacker, name) : QString();
         questionAnswered();
-        return send(Frame::EncodingAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
-                        out << answer.isNull() << answer;
-                    }));
+        return send(Frame::EncodingAnswer,
+                    VQEngineProtocol::payload(
+                        [&](VQEngineProtocol::Writer& out) { out << answer.isNull() << answer; }));
     }
     case Frame::Staging: {
         QString folder;
@@ -375,7 +376,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         // removed on its behalf.
         static const QRegularExpression name(QStringLiteral("^\\.VQEngine-[0-9a-f-]{36}$"));
         const QFileInfo info(folder);
-        if (in.status() != QDataStream::Ok || m_unpacker.destination().isEmpty() ||
+        if (!in.ok() || m_unpacker.destination().isEmpty() ||
             QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(m_unpacker.destination()) ||
             !name.match(info.fileName()).hasMatch())
             return false;
@@ -386,7 +387,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         qint32 result = 0;
         VQEngineProtocol::RunState state;
         in >> result >> state;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         m_unpacker.applyRunState(state);
         m_result = result;

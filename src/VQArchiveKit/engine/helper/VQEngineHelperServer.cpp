@@ -32,6 +32,7 @@ namespace {
 
 constexpr qsizetype kBatchBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kBatchTime{20};
+constexpr std::chrono::milliseconds kStopLook{5};
 
 } // namespace
 
@@ -77,6 +78,12 @@ QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
 
 void VQEngineHelperServer::readStops()
 {
+    // Asked before every entry: a look at the socket every few milliseconds is enough,
+    // and costs a listing of many small entries nothing.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_stopsRead < kStopLook)
+        return;
+    m_stopsRead = now;
     pollfd p{m_socket, POLLIN, 0};
     while (::poll(&p, 1, 0) > 0) {
         if (m_reader.fill() == VQEngineProtocol::FrameReader::Closed)
@@ -101,13 +108,12 @@ int VQEngineHelperServer::serve()
     if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready ||
         type != Frame::Request)
         return VQEngineHelperRun::kExitBadRequest;
-    QDataStream in(payload);
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(payload);
     quint8 operation = 0;
     QString path;
     VQEngineProtocol::RunState state;
     in >> operation >> path >> state;
-    if (in.status() != QDataStream::Ok)
+    if (!in.ok())
         return VQEngineHelperRun::kExitBadRequest;
 
     qint32 refused = VQEngineError::None;
@@ -134,13 +140,14 @@ int VQEngineHelperServer::serve()
         m_listing = state.destination.isEmpty();
         u.m_stagingObserver = [this](const QString& folder) {
             send(Frame::Staging,
-                 VQEngineProtocol::payload([&](QDataStream& out) { out << folder; }));
+                 VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << folder; }));
         };
         result = operation == quint8(VQEngineProtocol::Operation::Parse) ? u.parseInProcess()
                                                                          : u.extractInProcess();
         state = u.runState();
     }
-    send(Frame::Done, VQEngineProtocol::payload([&](QDataStream& out) { out << result << state; }));
+    send(Frame::Done,
+         VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << result << state; }));
     return 0;
 }
 
@@ -160,7 +167,7 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
                                   const QString& to)
 {
     testHook(shouldExtractEntry);
-    const QByteArray entry = VQEngineProtocol::payload([&](QDataStream& out) {
+    const QByteArray entry = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
         VQEngineProtocol::writeEntry(out, shouldExtractEntry);
         out << to;
     });
@@ -169,8 +176,7 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
         return false;
     }
     send(Frame::Offer, entry);
-    QDataStream in(awaitAnswer(Frame::Answer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::Answer));
     bool yes = false;
     in >> yes;
     return yes && !m_stop;
@@ -180,7 +186,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
                                   qint64 fileProgress, qint64 of, qint64 totalProgress,
                                   qint64 totalOf)
 {
-    send(Frame::Progress, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Progress, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, progressForEntry);
              out << fileProgress << of << totalProgress << totalOf;
          }),
@@ -190,7 +196,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
 void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estimatedProgressForEntry,
                                   double fileProgress, double totalProgress)
 {
-    send(Frame::Estimate, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Estimate, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
              out << fileProgress << totalProgress;
          }),
@@ -200,7 +206,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estima
 void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,
                                   const QString& to, qint32 error)
 {
-    send(Frame::Extracted, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Extracted, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, didExtractEntry);
              out << to << error;
          }),
@@ -208,8 +214,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry&
     if (error == VQEngineError::None)
         return;
     // The application's delegate may have withdrawn the password of a failed entry.
-    QDataStream in(awaitAnswer(Frame::Sync));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::Sync));
     bool null = true;
     QString password;
     QString encoding;
@@ -221,8 +226,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry&
 QString VQEngineHelperServer::engineNeedsPassword(VQEngineUnpacker* engine)
 {
     send(Frame::NeedsPassword);
-    QDataStream in(awaitAnswer(Frame::PasswordAnswer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::PasswordAnswer));
     bool null = true;
     QString text;
     QString encoding;
@@ -234,11 +238,10 @@ QString VQEngineHelperServer::engineNeedsPassword(VQEngineUnpacker* engine)
 QString VQEngineHelperServer::engine(VQEngineUnpacker*,
                                      const VQEngineString& encodingNameForEntryName)
 {
-    send(Frame::EncodingQuestion, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::EncodingQuestion, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeString(out, encodingNameForEntryName);
          }));
-    QDataStream in(awaitAnswer(Frame::EncodingAnswer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::EncodingAnswer));
     bool null = true;
     QString name;
     in >> null >> name;

@@ -48,4 +48,5 @@ private:
     bool m_listing = false;
     QByteArray m_out;
     std::chrono::steady_clock::time_point m_flushed;
+    std::chrono::steady_clock::time_point m_stopsRead;
 };
