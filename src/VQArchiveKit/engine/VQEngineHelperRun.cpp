@@ -28,6 +28,7 @@ const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
 // How often a running pass looks at the stop request and the watchdog.
 constexpr milliseconds kTick{25};
 constexpr int kWriteTimeoutMs = 1000;
+constexpr milliseconds kReuseWithin{VQEngineHelperRun::kIdleMs * 2 / 5};
 
 QMutex g_mutex;
 VQEngineHelperRun::Limits g_limits;
@@ -84,13 +85,35 @@ QString VQEngineHelperRun::program()
     return beside;
 }
 
-VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker)
+VQEngineHelperSession::~VQEngineHelperSession()
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker,
+                                     std::shared_ptr<VQEngineHelperSession>& session)
     : m_unpacker(unpacker)
     , m_limits(limits())
+    , m_session(session)
 { }
+
+bool VQEngineHelperRun::reuse()
+{
+    // Well before the helper gives up waiting; and never a helper of another thread,
+    // which could die with that thread in the middle of this pass.
+    const auto now = steady_clock::now();
+    if (!m_session || !m_session->idle || m_session->thread != std::this_thread::get_id() ||
+        now - m_session->idleSince >= kReuseWithin || !m_session->child.isRunning())
+        return false;
+    m_session->idle = false;
+    return true;
+}
 
 bool VQEngineHelperRun::start(QString* error)
 {
+    m_session = std::make_shared<VQEngineHelperSession>();
+    m_session->thread = std::this_thread::get_id();
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -102,15 +125,17 @@ bool VQEngineHelperRun::start(QString* error)
     // The helper's own messages go where ours go.
     options.descriptors.emplace_back(2, STDERR_FILENO);
     options.addressSpaceLimit = m_limits.memory;
-    const bool started = m_child.start(options, error);
+    const bool started = m_session->child.start(options, error);
     ::close(pair[1]);
     if (!started) {
         ::close(pair[0]);
         *error = QStringLiteral("%1: %2").arg(options.program, *error);
+        m_session.reset();
         return false;
     }
-    m_socket = pair[0];
-    ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
+    m_session->socket = pair[0];
+    m_session->reader.emplace(pair[0]);
+    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -118,7 +143,7 @@ bool VQEngineHelperRun::send(Frame type, const QByteArray& payload)
 {
     // A helper waits for each answer it asks for, so its socket never fills up with them:
     // one that reads nothing while answers pile up is misbehaving.
-    return VQEngineProtocol::writeFrame(m_socket, type, payload, kWriteTimeoutMs);
+    return VQEngineProtocol::writeFrame(m_session->socket, type, payload, kWriteTimeoutMs);
 }
 
 void VQEngineHelperRun::sendStop()
@@ -141,7 +166,7 @@ bool VQEngineHelperRun::askStop()
 quint64 VQEngineHelperRun::ioCount() const
 {
     // What the helper has read and written by any means: archive data, files, the socket.
-    QFile io(QStringLiteral("/proc/%1/io").arg(m_child.pid()));
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_session->child.pid()));
     if (!io.open(QIODevice::ReadOnly))
         return 0;
     quint64 sum = 0;
@@ -155,18 +180,22 @@ quint64 VQEngineHelperRun::ioCount() const
 qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 {
     m_operation = operation;
-    QString error;
-    if (!start(&error)) {
-        qWarning().noquote() << "The archive engine cannot be started:" << error;
-        return VQEngineError::EngineUnavailable;
-    }
     const QString archive = m_unpacker.archivePath();
-    const VQEngineProtocol::RunState state = m_unpacker.runState();
-    send(Frame::Request, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
-             out << quint8(operation) << archive << state;
-         }));
+    const QByteArray request = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+        out << quint8(operation) << archive << m_unpacker.runState();
+    });
+    // A waiting helper that went away all the same is replaced, once.
+    if (!reuse() || !send(Frame::Request, request)) {
+        QString error;
+        if (!start(&error)) {
+            qWarning().noquote() << "The archive engine cannot be started:" << error;
+            return VQEngineError::EngineUnavailable;
+        }
+        send(Frame::Request, request);
+    }
 
-    VQEngineProtocol::FrameReader reader(m_socket);
+    VQEngineChildProcess& child = m_session->child;
+    VQEngineProtocol::FrameReader& reader = *m_session->reader;
     Ending ending = Ending::None;
     quint64 io = ioCount();
     steady_clock::time_point ioChecked = steady_clock::now();
@@ -194,13 +223,13 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
             break;
         }
 
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_child.endDescriptor(), POLLIN, 0}};
-        const nfds_t count = m_child.endDescriptor() >= 0 ? 2 : 1;
+        pollfd fds[2] = {{m_session->socket, POLLIN, 0}, {child.endDescriptor(), POLLIN, 0}};
+        const nfds_t count = child.endDescriptor() >= 0 ? 2 : 1;
         if (open)
             ::poll(fds, count, int(kTick.count()));
         else
-            m_child.waitFor(kTick);
-        const bool ended = !m_child.isRunning();
+            child.waitFor(kTick);
+        const bool ended = !child.isRunning();
         if (open && (ended || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))) {
             // A helper that has ended has written all it will: read it to the end.
             do {
@@ -212,7 +241,7 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
                 break;
         }
         // The helper ended, or closed its end, without its last word.
-        if (!open && (ended || !m_child.waitFor(milliseconds(200))))
+        if (!open && (ended || !child.waitFor(milliseconds(200))))
             ending = Ending::Gone;
     }
     return result(ending);
@@ -220,17 +249,18 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 
 qint32 VQEngineHelperRun::result(Ending ending)
 {
-    // After its last word the helper has nothing left to do (its files are closed before
-    // it speaks): it is not waited for to unwind, in any ending.
-    m_child.kill();
-    m_child.waitFor(seconds(5));
-    ::close(m_socket);
-    m_socket = -1;
-    if (ending == Ending::Done)
+    if (ending == Ending::Done) {
+        // It waits for the unpacker's next pass.
+        m_session->idle = true;
+        m_session->idleSince = steady_clock::now();
         return m_result;
+    }
+    m_session->child.kill();
+    m_session->child.waitFor(seconds(5));
+    const VQEngineChildProcess::Ending end = m_session->child.ending();
+    m_session.reset();
 
     removeStaging();
-    const VQEngineChildProcess::Ending end = m_child.ending();
     switch (ending) {
     case Ending::Stopped:
         return VQEngineError::Stopped;

@@ -103,52 +103,76 @@ void VQEngineHelperServer::readStops()
 
 int VQEngineHelperServer::serve()
 {
-    Frame type;
-    QByteArray payload;
-    if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready ||
-        type != Frame::Request)
-        return VQEngineHelperRun::kExitBadRequest;
-    VQEngineProtocol::Reader in(payload);
-    quint8 operation = 0;
-    QString path;
-    VQEngineProtocol::RunState state;
-    in >> operation >> path >> state;
-    if (!in.ok())
-        return VQEngineHelperRun::kExitBadRequest;
-
-    qint32 refused = VQEngineError::None;
-    std::shared_ptr<VQEngineUnpacker> unpacker = VQEngineUnpacker::unpackerForPath(path, &refused);
-    qint32 result = refused;
-    if (unpacker) {
-        VQEngineUnpacker& u = *unpacker;
-        u.setDestination(state.destination);
-        u.setAlwaysOverwritesFiles(state.overwrite);
-        u.setAlwaysRenamesFiles(state.rename);
-        u.setAlwaysSkipsFiles(state.skip);
-        u.setPropagatesRelevantMetadata(state.metadata);
-        u.setPreservesPermissions(state.permissions);
-        u.setRemovesEnclosingFolderForSoloItems(state.enclosing);
-        u.setCopiesArchiveModificationTimeToEnclosingFolder(state.copyArchiveTime);
-        u.setResetsDateForSoloItem(state.resetSoloDate);
-        u.setExtractsSubArchives(state.subArchives);
-        u.setReadsAhead(state.readAhead);
-        u.setResourceForkStyle(state.forkStyle);
-        u.applyRunState(state);
-        u.setDelegate(this);
-        // A pass without a destination writes nothing: it lists. Its entries stream to
-        // the application without waiting for answers.
-        m_listing = state.destination.isEmpty();
-        u.m_stagingObserver = [this](const QString& folder) {
-            send(Frame::Staging,
-                 VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << folder; }));
-        };
-        result = operation == quint8(VQEngineProtocol::Operation::Parse) ? u.parseInProcess()
-                                                                         : u.extractInProcess();
-        state = u.runState();
+    // One pass per request; between them the unpacker keeps what it learned (the
+    // directory, the names' encoding) for the next pass on its archive.
+    std::shared_ptr<VQEngineUnpacker> unpacker;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, VQEngineHelperRun::kIdleMs) <= 0)
+                return 0;
+        }
+        Frame type;
+        QByteArray payload;
+        const auto status = m_reader.waitNext(&type, &payload);
+        if (!first && status == VQEngineProtocol::FrameReader::Closed)
+            return 0;
+        if (status != VQEngineProtocol::FrameReader::Ready || type != Frame::Request)
+            return VQEngineHelperRun::kExitBadRequest;
+        VQEngineProtocol::Reader in(payload);
+        quint8 operation = 0;
+        QString path;
+        VQEngineProtocol::RunState state;
+        in >> operation >> path >> state;
+        if (!in.ok())
+            return VQEngineHelperRun::kExitBadRequest;
+        if (!unpacker || unpacker->archivePath() != path) {
+            qint32 refused = VQEngineError::None;
+            unpacker = VQEngineUnpacker::unpackerForPath(path, &refused);
+            if (!unpacker) {
+                send(Frame::Done, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+                         out << refused << state;
+                     }));
+                continue;
+            }
+        }
+        const qint32 result = runPass(*unpacker, operation, state);
+        send(Frame::Done, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+                 out << result << state;
+             }));
     }
-    send(Frame::Done,
-         VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << result << state; }));
-    return 0;
+}
+
+qint32 VQEngineHelperServer::runPass(VQEngineUnpacker& u, quint8 operation,
+                                     VQEngineProtocol::RunState& state)
+{
+    u.setDestination(state.destination);
+    u.setAlwaysOverwritesFiles(state.overwrite);
+    u.setAlwaysRenamesFiles(state.rename);
+    u.setAlwaysSkipsFiles(state.skip);
+    u.setPropagatesRelevantMetadata(state.metadata);
+    u.setPreservesPermissions(state.permissions);
+    u.setRemovesEnclosingFolderForSoloItems(state.enclosing);
+    u.setCopiesArchiveModificationTimeToEnclosingFolder(state.copyArchiveTime);
+    u.setResetsDateForSoloItem(state.resetSoloDate);
+    u.setExtractsSubArchives(state.subArchives);
+    u.setReadsAhead(state.readAhead);
+    u.setResourceForkStyle(state.forkStyle);
+    u.applyRunState(state);
+    u.setDelegate(this);
+    m_stop = false;
+    // A pass without a destination writes nothing: it lists. Its entries stream to the
+    // application without waiting for answers.
+    m_listing = state.destination.isEmpty();
+    u.m_stagingObserver = [this](const QString& folder) {
+        send(Frame::Staging,
+             VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << folder; }));
+    };
+    const qint32 result = operation == quint8(VQEngineProtocol::Operation::Parse)
+        ? u.parseInProcess()
+        : u.extractInProcess();
+    state = u.runState();
+    return result;
 }
 
 bool VQEngineHelperServer::engineShouldStopExtraction(VQEngineUnpacker*)
