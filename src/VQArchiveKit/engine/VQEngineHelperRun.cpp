@@ -28,6 +28,7 @@ const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
 // How often a running pass looks at the stop request and the watchdog.
 constexpr milliseconds kTick{25};
 constexpr int kWriteTimeoutMs = 1000;
+constexpr microseconds kNextFrameSpin{300};
 constexpr milliseconds kReuseWithin{VQEngineHelperRun::kIdleMs * 2 / 5};
 
 QMutex g_mutex;
@@ -225,9 +226,22 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 
         pollfd fds[2] = {{m_session->socket, POLLIN, 0}, {child.endDescriptor(), POLLIN, 0}};
         const nfds_t count = child.endDescriptor() >= 0 ? 2 : 1;
-        if (open)
+        // Right after an answer the helper's next frame usually follows within
+        // microseconds (one small entry written): look for it before sleeping.
+        bool arrived = false;
+        if (open && m_answered) {
+            m_answered = false;
+            const qsizetype before = reader.buffered();
+            if (reader.spin(kNextFrameSpin) == VQEngineProtocol::FrameReader::Closed)
+                open = false;
+            arrived = reader.buffered() != before;
+        }
+        if (arrived) {
+            fds[0].revents = POLLIN;
+            fds[1].revents = 0;
+        } else if (open) {
             ::poll(fds, count, int(kTick.count()));
-        else
+        } else
             child.waitFor(kTick);
         const bool ended = !child.isRunning();
         if (open && (ended || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))) {
@@ -333,6 +347,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             sendStop();
         const bool yes = !m_stopping && (!delegate || delegate->engine(&m_unpacker, entry, target));
         questionAnswered();
+        m_answered = type == Frame::Offer;
         return type == Frame::Listed ||
             send(Frame::Answer,
                  VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << yes; }));

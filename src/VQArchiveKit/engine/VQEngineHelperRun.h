@@ -92,5 +92,6 @@ private:
     QString m_staging;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_stopping = false;
+    bool m_answered = false;
     std::chrono::steady_clock::time_point m_stopDeadline;
 };

@@ -271,12 +271,36 @@ FrameReader::Status FrameReader::next(Frame* type, QByteArray* payload)
     return Ready;
 }
 
-FrameReader::Status FrameReader::waitNext(Frame* type, QByteArray* payload)
+FrameReader::Status FrameReader::spin(std::chrono::microseconds spin)
 {
+    const auto end = std::chrono::steady_clock::now() + spin;
+    char chunk[64 * 1024];
+    do {
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            m_buffer.append(chunk, got);
+            return More;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            return Closed;
+    } while (std::chrono::steady_clock::now() < end);
+    return More;
+}
+
+FrameReader::Status FrameReader::waitNext(Frame* type, QByteArray* payload,
+                                          std::chrono::microseconds spinFor)
+{
+    bool spun = spinFor.count() <= 0;
     for (;;) {
         const Status status = next(type, payload);
         if (status != More)
             return status;
+        if (!spun) {
+            spun = true;
+            if (spin(spinFor) == Closed)
+                return Closed;
+            continue;
+        }
         if (fill() == Closed)
             return Closed;
     }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -152,8 +153,15 @@ public:
     /// The next whole frame when there is one (Ready), More while it is incomplete,
     /// Garbage for a length out of bounds.
     Status next(Frame* type, QByteArray* payload);
-    /// Blocks until a whole frame is there: Ready, Closed or Garbage.
-    Status waitNext(Frame* type, QByteArray* payload);
+    /// Blocks until a whole frame is there: Ready, Closed or Garbage. It first looks at
+    /// the socket without sleeping for up to spin: an answer expected within microseconds
+    /// then costs no sleep and no wake-up of either process.
+    Status waitNext(Frame* type, QByteArray* payload,
+                    std::chrono::microseconds spin = std::chrono::microseconds(0));
+    /// Looks at the socket without sleeping for up to spin: More when data came (or none
+    /// did), Closed at the end of the stream.
+    Status spin(std::chrono::microseconds spin);
+    qsizetype buffered() const { return m_buffer.size() - m_start; }
 
 private:
     int m_fd;

@@ -33,6 +33,8 @@ namespace {
 constexpr qsizetype kBatchBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kBatchTime{20};
 constexpr std::chrono::milliseconds kStopLook{5};
+// The application answers most questions at once (its delegate decides from the entry).
+constexpr std::chrono::microseconds kAnswerSpin{150};
 
 } // namespace
 
@@ -65,7 +67,7 @@ QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
     for (;;) {
         Frame type;
         QByteArray payload;
-        if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready)
+        if (m_reader.waitNext(&type, &payload, kAnswerSpin) != VQEngineProtocol::FrameReader::Ready)
             lost("the application is gone");
         if (type == Frame::Stop)
             m_stop = true;

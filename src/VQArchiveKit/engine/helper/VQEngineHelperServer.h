@@ -33,8 +33,7 @@ public:
                    const VQEngineString& encodingNameForEntryName) override;
 
 private:
-    qint32 runPass(VQEngineUnpacker& unpacker, quint8 operation,
-                   VQEngineProtocol::RunState& state);
+    qint32 runPass(VQEngineUnpacker& unpacker, quint8 operation, VQEngineProtocol::RunState& state);
     /// Sends a frame; a notice (no answer awaited) may wait in a buffer for a moment, so
     /// that a listing of many entries takes few writes.
     void send(VQEngineProtocol::Frame type, const QByteArray& payload = {}, bool notice = false);
