@@ -8,20 +8,12 @@
 
 qint32 VQEngineUnpacker::parse()
 {
-#ifdef BRENN_ENGINE_IN_PROCESS
-    return parseInProcess();
-#else
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Parse);
-#endif
 }
 
 qint32 VQEngineUnpacker::extract()
 {
-#ifdef BRENN_ENGINE_IN_PROCESS
-    return extractInProcess();
-#else
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Extract);
-#endif
 }
 
 VQEngineProtocol::RunState VQEngineUnpacker::runState() const
