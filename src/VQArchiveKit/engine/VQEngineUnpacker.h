@@ -14,10 +14,17 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct archive_entry;
+class VQEngineHelperRun;
+class VQEngineHelperServer;
+struct VQEngineHelperSession;
+namespace VQEngineProtocol {
+struct RunState;
+}
 
 class VQEngineUnpacker
 {
@@ -110,7 +117,21 @@ public:
 private:
     struct Archive;
     struct Pass;
+    friend class VQEngineHelperRun;
+    friend class VQEngineHelperServer;
     explicit VQEngineUnpacker(std::shared_ptr<Archive> archive);
+
+    // The passes themselves, run by the helper program; parse() and extract() hand them
+    // to it.
+    qint32 parseInProcess();
+    qint32 extractInProcess();
+    VQEngineProtocol::RunState runState() const;
+    /// Takes the state a pass in the helper ended with (switches excepted).
+    void applyRunState(const VQEngineProtocol::RunState& state);
+    /// Told the hidden staging folder of a pass before anything is written into it.
+    std::function<void(const QString&)> m_stagingObserver;
+    /// The helper of the last pass, while it waits for the next one.
+    std::shared_ptr<VQEngineHelperSession> m_session;
 
     // Parse
     qint32 parseWithLibarchive();

@@ -17,7 +17,7 @@ constexpr qsizetype kNameSample = 64 * 1024;
 
 } // namespace
 
-qint32 VQEngineUnpacker::parse()
+qint32 VQEngineUnpacker::parseInProcess()
 {
     m_parsed = true;
     m_parseComplete = false;
