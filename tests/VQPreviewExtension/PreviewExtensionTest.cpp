@@ -187,7 +187,10 @@ void PreviewExtensionTest::initTestCase()
                                 {"docs/sub/deep.txt", "deep"},
                                 {"empty.txt", ""},
                                 {"big.pdf", VQTest::randomBytes(1234567)},
-                                {"huge.bin", VQTest::randomBytes(24 * 1024 * 1024, 2)},
+                                // Large enough that a stop, which reaches the engine's
+                                // helper some tens of milliseconds after the cap was
+                                // passed, lands while the entry is still being written.
+                                {"huge.bin", VQTest::randomBytes(96 * 1024 * 1024, 2)},
                                 {"small.txt", "small"},
                                 {"tool.desktop", "[Desktop Entry]\nType=Application\nExec=true\n"},
                                 {"run", "#!/bin/sh\necho hi\n", false, 0755},
