@@ -108,12 +108,15 @@ public:
     static QString errorDescription(qint32 error) { return VQEngineError::description(error); }
 
 private:
+    friend class VQEngine7z;
     struct Archive;
     struct Pass;
     explicit VQEngineUnpacker(std::shared_ptr<Archive> archive);
 
     // Parse
     qint32 parseWithLibarchive();
+    qint32 parseWith7z();
+    qint32 extractWith7z();
     void ensureRarFacts();
     // Names
     void makeRecord(Pass& pass, archive_entry* entry, VQEngineEntry& record);
@@ -130,7 +133,7 @@ private:
     qint32 extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record);
     qint32 copyData(Pass& pass, const VQEngineEntry& record);
     void reportProgress(Pass& pass, const VQEngineEntry& record, qint64 entryDone, bool force);
-    void finishLayout(Pass& pass);
+    void finishLayout(const QString& staging);
     std::optional<QByteArray> passphrase(Pass& pass);
     qint32 inSet(qint32 error) const;
 
