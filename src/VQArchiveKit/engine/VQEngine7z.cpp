@@ -126,9 +126,12 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
                 run.noPassword = true;
                 process.closeInput();
             }
+            process.pauseWatchdog(); // the question may have been open for a while
         }
-        if (run.onOutput)
+        if (run.onOutput && (!bytes.isEmpty() || ended)) {
             run.onOutput();
+            process.pauseWatchdog();
+        }
         if (ended)
             break;
     }
@@ -136,6 +139,8 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
     run.crashed = process.crashed();
     if (run.stopped)
         return VQEngineError::Stopped;
+    if (process.timedOut())
+        return VQEngineError::Unknown;
     if (run.crashed) {
         qWarning().noquote()
             << QStringLiteral("7-Zip's program ended with signal %1").arg(run.exitCode);

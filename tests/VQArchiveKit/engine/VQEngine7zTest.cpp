@@ -6,6 +6,7 @@
 #include "VQArchiveKit/engine/VQEngine7z.h"
 #include "VQArchiveKit/engine/VQEngine7zListing.h"
 #include "VQArchiveKit/engine/VQEngine7zOutput.h"
+#include "VQArchiveKit/engine/VQEngine7zProcess.h"
 #include "support/VQTestSupport.h"
 
 #include <QDir>
@@ -34,7 +35,11 @@ protected:
         QDir().mkpath(path(QStringLiteral("outside")));
         ASSERT_TRUE(VQTest::writeFile(path(QStringLiteral("outside/sentinel.txt")), "keep"));
     }
-    void TearDown() override { VQEngine7z::setProgramForTesting(QString()); }
+    void TearDown() override
+    {
+        VQEngine7z::setProgramForTesting(QString());
+        VQEngine7zProcess::setLimits({});
+    }
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     QString dest() const { return path(QStringLiteral("dest")); }
@@ -386,6 +391,7 @@ TEST_P(Engine7zStandIn, EndsEveryRunCleanly)
         bool engineShouldStopExtraction(VQEngineUnpacker*) override { return stop && ++calls > 10; }
     } stopper;
     stopper.stop = c.stop;
+    VQEngine7zProcess::setLimits({std::chrono::milliseconds(500), 0});
     engine->setDelegate(&stopper);
     EXPECT_EQ(engine->extract(), c.result);
     EXPECT_TRUE(noFiles());
@@ -403,9 +409,36 @@ INSTANTIATE_TEST_SUITE_P(
         StandInCase{"talksNonsense",
                     "printf 'ERROR: \\377\\376 what\\n  999%% \\b\\b\\r\\nERROR:\\n'\nexit 2",
                     false, E::Unknown},
+        StandInCase{"readsAndWritesNothing", "sleep 30", false, E::Unknown},
         StandInCase{"exitsWithAnError", "echo 'ERROR: Data Error : a.txt'\nexit 2", false,
                     E::Damaged}),
     [](const ::testing::TestParamInfo<StandInCase>& info) { return info.param.name; });
+
+// A dictionary of 4 GB for 100 KB of zeros: the memory limit ends the program, which
+// says so, and the run fails with the memory error.
+TEST_F(Engine7z, EndsABombAtTheMemoryLimit)
+{
+    source(QStringLiteral("z.bin"), QByteArray(100000, '\0'));
+    const QString archive =
+        make(QStringLiteral("x.7z"), {QStringLiteral("-mhc=off"), QStringLiteral("-m0=LZMA2")},
+             {QStringLiteral("z.bin")});
+    const QString program = QStringLiteral(R"(
+import struct, sys, zlib
+d = bytearray(open(sys.argv[1], "rb").read())
+offset, size = struct.unpack_from("<QQ", d, 12)
+at = d.find(b"\x21\x01", 32 + offset)
+d[at + 2] = 40
+struct.pack_into("<I", d, 28, zlib.crc32(d[32 + offset:32 + offset + size]))
+struct.pack_into("<I", d, 8, zlib.crc32(d[12:32]))
+open(sys.argv[1], "wb").write(d)
+)");
+    ASSERT_EQ(VQTest::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), program, archive}),
+              0);
+    VQEngine7zProcess::setLimits({std::chrono::milliseconds(30000), quint64(512) << 20});
+    auto engine = unpacker(archive);
+    EXPECT_EQ(engine->extract(), E::OutOfMemory);
+    EXPECT_TRUE(noFiles());
+}
 
 // Where the program is missing, libarchive reads 7z as before.
 TEST_F(Engine7z, FallsBackToLibarchiveWithoutTheProgram)
