@@ -1,0 +1,94 @@
+// Encrypted 7z through a whole extraction run: the password from the prompt, given with
+// the run (a note's password) or found among the saved ones, for archives with
+// encrypted data and with encrypted names.
+#include "VQExtractTestSupport.h"
+
+#include "VQArchiveKit/engine/VQEngineError.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SevenZipCase
+{
+    const char* name;
+    bool encryptedNames;
+    /// The prompt's answer; null lets the prompt choose the saved passwords.
+    const char* answer;
+    /// The password given with the run.
+    const char* given;
+    QStringList saved;
+    int questions;
+};
+
+void PrintTo(const SevenZipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SevenZipPasswords : public ::testing::TestWithParam<SevenZipCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dest()));
+        ASSERT_TRUE(VQTest::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "unlocked"));
+        ASSERT_TRUE(VQTest::writeFile(dir.filePath(QStringLiteral("src/b.txt")), "also"));
+        wrapper->setDelegate(&delegate);
+    }
+    QString dest() const { return dir.filePath(QStringLiteral("dest")); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<VQLAWrapper> wrapper = std::make_shared<VQLAWrapper>();
+    VQCountingDelegate delegate;
+    VQCompletion completion;
+};
+
+TEST_P(SevenZipPasswords, ExtractsWithTheRightOne)
+{
+    const SevenZipCase& c = GetParam();
+    const QString archive = dir.filePath(QStringLiteral("locked.7z"));
+    QStringList arguments = {QStringLiteral("a"),           QStringLiteral("-bd"),
+                             QStringLiteral("-pright one"), archive,
+                             QStringLiteral("a.txt"),       QStringLiteral("b.txt")};
+    if (c.encryptedNames)
+        arguments.insert(3, QStringLiteral("-mhe=on"));
+    ASSERT_EQ(
+        VQTest::runTool(QStringLiteral("7zz"), arguments, dir.filePath(QStringLiteral("src"))), 0);
+    if (c.answer) {
+        delegate.password = QString::fromUtf8(c.answer);
+    } else {
+        // The prompt's choice to try the password book.
+        delegate.onPassword = [](VQLAWrapper* w) {
+            w->setIsTry(true);
+            w->setIsCancel(true);
+        };
+    }
+    wrapper->unarchiveFile(archive, dest(), c.saved,
+                           c.given ? QString::fromUtf8(c.given) : QString(), false, nullptr,
+                           nullptr, completion.block());
+    ASSERT_TRUE(completion.wait());
+    EXPECT_TRUE(completion.success);
+    EXPECT_EQ(delegate.passwordQuestions, c.questions);
+    EXPECT_EQ(VQTest::readFile(completion.path + QStringLiteral("/a.txt")), QByteArray("unlocked"));
+    EXPECT_EQ(VQTest::listTree(dest()),
+              (QStringList{QStringLiteral("locked"), QStringLiteral("locked/a.txt"),
+                           QStringLiteral("locked/b.txt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SevenZipPasswords,
+    ::testing::Values(SevenZipCase{"dataPrompt", false, "right one", nullptr, {}, 1},
+                      SevenZipCase{"dataGiven", false, nullptr, "right one", {}, 0},
+                      SevenZipCase{"dataSaved", false, nullptr, nullptr, {"wrong", "right one"}, 1},
+                      SevenZipCase{"namesPrompt", true, "right one", nullptr, {}, 1},
+                      SevenZipCase{"namesGiven", true, nullptr, "right one", {}, 0},
+                      SevenZipCase{
+                          "namesSaved", true, nullptr, nullptr, {"wrong", "right one"}, 1}),
+    [](const ::testing::TestParamInfo<SevenZipCase>& info) { return info.param.name; });
+
+} // namespace
