@@ -152,8 +152,7 @@ int main(int argc, char** argv)
         {QStringLiteral("mixed files, zip (~30 MB)"), work + QStringLiteral("/mixed-30.zip")},
         {QStringLiteral("mixed files, 7z LZMA2 (~30 MB)"), work + QStringLiteral("/mixed-30.7z"),
          true},
-        {QStringLiteral("mixed files, 7z LZMA2 (~290 MB)"), work + QStringLiteral("/mixed.7z"),
-         true},
+        {QStringLiteral("large 7z, LZMA2 8 MB chunks"), work + QStringLiteral("/large.7z"), true},
     };
     const struct
     {
@@ -170,10 +169,11 @@ int main(int argc, char** argv)
          "mixed-30",
          "7zz",
          {"a", "-bd", "-mx=5", "-mmt=8", "-m0=LZMA2", "../mixed-30.7z", "corpus"}},
-        {"mixed.7z",
+        // In chunks of 8 MB, which 7-Zip decodes on several cores at once.
+        {"large.7z",
          "mixed",
          "7zz",
-         {"a", "-bd", "-mx=5", "-mmt=8", "-m0=LZMA2", "../mixed.7z", "corpus"}},
+         {"a", "-bd", "-mx=5", "-mmt=8", "-m0=LZMA2:c=8m", "../large.7z", "corpus"}},
     };
     for (const auto& maker : makers) {
         const QString archive = work + QLatin1Char('/') + QLatin1String(maker.archive);

@@ -99,7 +99,7 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
     if (executable.isEmpty() || !process.start(executable, arguments)) {
         qWarning().noquote()
             << QStringLiteral("7-Zip's program could not be started: %1").arg(executable);
-        return VQEngineError::Unknown;
+        return VQEngineError::Unreadable;
     }
     run.started = true;
     for (;;) {
@@ -140,11 +140,11 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
     if (run.stopped)
         return VQEngineError::Stopped;
     if (process.timedOut())
-        return VQEngineError::Unknown;
+        return VQEngineError::Unreadable;
     if (run.crashed) {
         qWarning().noquote()
             << QStringLiteral("7-Zip's program ended with signal %1").arg(run.exitCode);
-        return VQEngineError::Unknown;
+        return VQEngineError::Unreadable;
     }
     if (run.noPassword)
         return VQEngineError::WrongPassword;

@@ -37,6 +37,9 @@ const Description kDescriptions[] = {
      "The password is missing or wrong."},
     {VQEngineError::EncryptionUnsupported, "VQEngineError.encryptionUnsupported",
      "Encrypted 7z and RAR archives are not supported."},
+    {VQEngineError::Unreadable, "VQEngineError.unreadable", "The archive could not be read."},
+    {VQEngineError::EngineUnavailable, "VQEngineError.engineUnavailable",
+     "The archive engine (brenn-engine) is missing or cannot be started."},
 };
 
 const Description* find(qint32 code)

@@ -39,6 +39,10 @@ public:
         WrongPassword = 15,
         /// Encrypted 7z and RAR archives cannot be decrypted.
         EncryptionUnsupported = 16,
+        /// The engine's helper crashed, hung or said something that made no sense.
+        Unreadable = 17,
+        /// The engine's helper program is missing or cannot be started.
+        EngineUnavailable = 18,
     };
 
     /// A sentence for people (localized when the application installed its texts).

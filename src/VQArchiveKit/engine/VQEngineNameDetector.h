@@ -20,6 +20,9 @@ public:
     bool isEmpty() const { return m_sample.isEmpty(); }
     bool isFull() const;
     VQEngineNameGuess detect() const;
+    /// The names kept, for handing the detector to another process.
+    const QByteArray& sample() const { return m_sample; }
+    void setSample(const QByteArray& sample) { m_sample = sample.left(64 * 1024); }
 
 private:
     QByteArray m_sample;

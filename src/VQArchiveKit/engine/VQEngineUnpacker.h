@@ -14,10 +14,16 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct archive_entry;
+class VQEngineHelperRun;
+class VQEngineHelperServer;
+namespace VQEngineProtocol {
+struct RunState;
+}
 
 class VQEngineUnpacker
 {
@@ -111,7 +117,19 @@ private:
     friend class VQEngine7z;
     struct Archive;
     struct Pass;
+    friend class VQEngineHelperRun;
+    friend class VQEngineHelperServer;
     explicit VQEngineUnpacker(std::shared_ptr<Archive> archive);
+
+    // The passes themselves, run by the helper program (or in this process where the
+    // build asks for it); parse() and extract() choose.
+    qint32 parseInProcess();
+    qint32 extractInProcess();
+    VQEngineProtocol::RunState runState() const;
+    /// Takes the state a pass in the helper ended with (switches excepted).
+    void applyRunState(const VQEngineProtocol::RunState& state);
+    /// Told the hidden staging folder of a pass before anything is written into it.
+    std::function<void(const QString&)> m_stagingObserver;
 
     // Parse
     qint32 parseWithLibarchive();

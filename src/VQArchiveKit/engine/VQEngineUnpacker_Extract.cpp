@@ -42,14 +42,12 @@ bool VQEngineUnpacker::shouldStopExtraction()
     return m_delegate && m_delegate->engineShouldStopExtraction(this);
 }
 
-qint32 VQEngineUnpacker::extract()
+qint32 VQEngineUnpacker::extractInProcess()
 {
     m_extractedCount = 0;
     m_consumed.clear();
     if (m_archive->volumes.missingVolume)
         return VQEngineError::Input;
-    if (m_archive->sevenZip)
-        return extractWith7z();
     ensureRarFacts();
     if (m_encryptionUnsupported)
         return VQEngineError::EncryptionUnsupported;
@@ -70,6 +68,8 @@ qint32 VQEngineUnpacker::extract()
         pass.staging = m_destination + QStringLiteral("/.VQEngine-") +
             QUuid::createUuid().toString(QUuid::WithoutBraces);
         pass.writeRoot = pass.staging;
+        if (m_stagingObserver)
+            m_stagingObserver(pass.staging);
     }
 
     if (ahead)

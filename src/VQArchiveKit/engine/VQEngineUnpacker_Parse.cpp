@@ -17,14 +17,12 @@ constexpr qsizetype kNameSample = 64 * 1024;
 
 } // namespace
 
-qint32 VQEngineUnpacker::parse()
+qint32 VQEngineUnpacker::parseInProcess()
 {
     m_parsed = true;
     m_parseComplete = false;
     m_parsedCount = 0;
     m_parsedSize = 0;
-    if (m_archive->sevenZip)
-        return parseWith7z();
 
     ensureRarFacts();
     qint32 result = VQEngineError::None;
@@ -119,6 +117,10 @@ qint32 VQEngineUnpacker::parseWithLibarchive()
 
 qint32 VQEngineUnpacker::parseWith7z()
 {
+    m_parsed = true;
+    m_parseComplete = false;
+    m_parsedCount = 0;
+    m_parsedSize = 0;
     if (m_archive->volumes.missingVolume)
         return VQEngineError::Input;
     VQEngine7z::Counts counts;
@@ -133,6 +135,10 @@ qint32 VQEngineUnpacker::parseWith7z()
 
 qint32 VQEngineUnpacker::extractWith7z()
 {
+    m_extractedCount = 0;
+    m_consumed.clear();
+    if (m_archive->volumes.missingVolume)
+        return VQEngineError::Input;
     VQEngine7z::Counts counts;
     const qint32 result =
         VQEngine7z(*this, m_archive->sevenZip).extract(&m_extractedCount, &counts);

@@ -405,14 +405,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StandInCase{"ignoresTheStop", "trap '' TERM\necho '  1% 1 - a.txt'\nsleep 30", true,
                     E::Stopped},
-        StandInCase{"killedFromOutside", "echo '  1% 1 - a.txt'\nkill -9 $$", false, E::Unknown},
+        StandInCase{"killedFromOutside", "echo '  1% 1 - a.txt'\nkill -9 $$", false, E::Unreadable},
         StandInCase{"talksNonsense",
                     "printf 'ERROR: \\377\\376 what\\n  999%% \\b\\b\\r\\nERROR:\\n'\nexit 2",
                     false, E::Unknown},
-        StandInCase{"readsAndWritesNothing", "sleep 30", false, E::Unknown},
+        StandInCase{"readsAndWritesNothing", "sleep 30", false, E::Unreadable},
         StandInCase{"exitsWithAnError", "echo 'ERROR: Data Error : a.txt'\nexit 2", false,
                     E::Damaged}),
     [](const ::testing::TestParamInfo<StandInCase>& info) { return info.param.name; });
+
+// Stopped at its first progress, the program is ended at once and its working folder goes.
+TEST_F(Engine7z, StopsThePassInTheMiddle)
+{
+    source(QStringLiteral("zeros.bin"), QByteArray(128 * 1024 * 1024, '\0'));
+    const QString archive = make(QStringLiteral("x.7z"), {QStringLiteral("-mx=1")});
+    QFile::remove(path(QStringLiteral("src/zeros.bin")));
+    struct StopAtProgress : VQEngineTestDelegate
+    {
+        using VQEngineTestDelegate::engine;
+        bool stop = false;
+        void engine(VQEngineUnpacker*, const VQEngineEntry&, qint64, qint64, qint64,
+                    qint64) override
+        {
+            stop = true;
+        }
+        bool engineShouldStopExtraction(VQEngineUnpacker*) override { return stop; }
+    } stopping;
+    auto engine = unpacker(archive);
+    engine->setDelegate(&stopping);
+    EXPECT_EQ(engine->extract(), E::Stopped);
+    EXPECT_TRUE(stopping.stop);
+    EXPECT_TRUE(QDir(dest()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
 
 // A dictionary of 4 GB for 100 KB of zeros: the memory limit ends the program, which
 // says so, and the run fails with the memory error.

@@ -2,11 +2,13 @@
 // on the library would: "extract <archive> <folder>" or "list <archive>". It returns 0
 // when the run succeeded; anything the library still does after the application object
 // is gone shows as a crash (or, in the sanitizer build, a report and an abort).
+// "quit-during <archive> <folder>" quits a moment after an extraction began instead.
 #include "VQArchiveKit/VQArchiveKit.h"
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 #include "VQArchiveKit/VQLAWrapper.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,15 @@ int main(int argc, char** argv)
                                        status = success ? 0 : 2;
                                        QCoreApplication::quit();
                                    });
+        } else if (command == QLatin1String("quit-during")) {
+            auto wrapper = std::make_shared<VQLAWrapper>();
+            wrapper->unarchiveFile(arguments.value(1), arguments.value(2), {}, QString(), false,
+                                   nullptr, nullptr,
+                                   [](bool, bool, const QString&, VQLABaseWrapper*) {});
+            QTimer::singleShot(300, &app, [&status] {
+                status = 0;
+                QCoreApplication::quit();
+            });
         } else if (command == QLatin1String("list")) {
             auto wrapper = std::make_shared<VQLAPreviewWrapper>();
             wrapper->loadPreviewArchiveItems(

@@ -5,7 +5,10 @@
 
 #include "support/VQTestSupport.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,46 @@ TEST(ExitRace, AProgramThatQuitsOnTheCompletionEndsCleanly)
             << output.toStdString();
     }
     EXPECT_EQ(VQTest::readFile(dir.filePath(QStringLiteral("out/small/folder/b.txt"))), "beta");
+}
+
+// Processes whose environment holds the text (helpers of one test run).
+int processesWith(const QByteArray& text)
+{
+    int found = 0;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile environment(it.next() + QStringLiteral("/environ"));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().contains(text))
+            ++found;
+    }
+    return found;
+}
+
+TEST(ExitRace, QuittingWhileAHelperSpinsEndsTheHelperAtOnce)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("small.zip"));
+    ASSERT_TRUE(VQTestArchives::writeZip(archive, {{"a.txt", "alpha"}, {"b.txt", "beta"}}));
+    const QByteArray mark = "BRENN_TEST_MARK=" + QUuid::createUuid().toByteArray();
+    qputenv("BRENN_ENGINE_PROGRAM", ENGINE_HOOKED);
+    qputenv("BRENN_ENGINE_TEST_HOOK", "spin:0");
+    qputenv("BRENN_TEST_MARK", mark.mid(16));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray output;
+    EXPECT_EQ(VQTest::runTool(
+                  QStringLiteral(QUIT_CHILD),
+                  {QStringLiteral("quit-during"), archive, dir.filePath(QStringLiteral("out"))},
+                  QString(), &output),
+              0)
+        << output.toStdString();
+    // The stop kills a helper that does not answer after a second: quitting waits for
+    // that, never for the watchdog's half a minute.
+    EXPECT_LT(clock.elapsed(), 5000) << output.toStdString();
+    qunsetenv("BRENN_ENGINE_TEST_HOOK");
+    qunsetenv("BRENN_ENGINE_PROGRAM");
+    qunsetenv("BRENN_TEST_MARK");
+    EXPECT_EQ(processesWith(mark), 0) << "a helper outlived the application";
 }
 
 } // namespace

@@ -91,4 +91,47 @@ INSTANTIATE_TEST_SUITE_P(
                           "namesSaved", true, nullptr, nullptr, {"wrong", "right one"}, 1}),
     [](const ::testing::TestParamInfo<SevenZipCase>& info) { return info.param.name; });
 
+class SevenZipBrokenEntry : public SevenZipPasswords
+{ };
+
+// 7-Zip reports the broken entry while it goes on with the others: the wrapper asks once
+// whether to go on, and the answer decides what stays.
+TEST_F(SevenZipBrokenEntry, AsksWhetherToGoOn)
+{
+    ASSERT_TRUE(
+        VQTest::writeFile(dir.filePath(QStringLiteral("src/a.txt")), QByteArray(1000, 'a')));
+    ASSERT_TRUE(
+        VQTest::writeFile(dir.filePath(QStringLiteral("src/b.txt")), QByteArray(1000, 'b')));
+    const QString archive = dir.filePath(QStringLiteral("bad.7z"));
+    ASSERT_EQ(VQTest::runTool(QStringLiteral("7zz"),
+                              {QStringLiteral("a"), QStringLiteral("-bd"),
+                               QStringLiteral("-m0=Copy"), QStringLiteral("-ms=off"), archive,
+                               QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+                              dir.filePath(QStringLiteral("src"))),
+              0);
+    QByteArray bytes = VQTest::readFile(archive);
+    const qsizetype at = bytes.indexOf(QByteArray(100, 'a'));
+    ASSERT_GE(at, 0);
+    bytes[at + 10] = 'x'; // a.txt's data no longer matches its CRC
+    ASSERT_TRUE(VQTest::writeFile(archive, bytes));
+
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "go on" : "stop");
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        auto run = std::make_shared<VQLAWrapper>();
+        VQCountingDelegate asked;
+        asked.continueAnswer = goOn;
+        run->setDelegate(&asked);
+        VQCompletion done;
+        run->unarchiveFile(archive, dest(), {}, QString(), false, nullptr, nullptr, done.block());
+        ASSERT_TRUE(done.wait());
+        EXPECT_EQ(asked.continueQuestions, 1);
+        EXPECT_EQ(run->extractError(), VQEngineError::Checksum);
+        EXPECT_EQ(done.success, goOn);
+        EXPECT_EQ(VQTest::listTree(dest()),
+                  goOn ? QStringList{QStringLiteral("b.txt")} : QStringList());
+    }
+}
+
 } // namespace

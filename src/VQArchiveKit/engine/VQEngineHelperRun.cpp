@@ -1,0 +1,398 @@
+#include "VQEngineHelperRun.h"
+
+#include "VQEngineError.h"
+#include "VQEngineUnpacker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+using VQEngineProtocol::Frame;
+
+namespace {
+
+const char kProgramName[] = "brenn-engine";
+const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
+// How often a running pass looks at the stop request and the watchdog.
+constexpr milliseconds kTick{25};
+
+QMutex g_mutex;
+VQEngineHelperRun::Limits g_limits;
+
+QString runningProgramFolder()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+} // namespace
+
+VQEngineHelperRun::Limits VQEngineHelperRun::limits()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_limits;
+}
+
+void VQEngineHelperRun::setLimits(const Limits& limits)
+{
+    QMutexLocker lock(&g_mutex);
+    g_limits = limits;
+}
+
+quint64 VQEngineHelperRun::defaultMemoryLimit()
+{
+#ifdef BRENN_SANITIZE
+    return 0;
+#else
+    const quint64 gib = 1ULL << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    const quint64 memory = pages > 0 && size > 0 ? quint64(pages) * quint64(size) : 4 * gib;
+    return std::clamp<quint64>(memory / 4, gib, 4 * gib);
+#endif
+}
+
+QString VQEngineHelperRun::program()
+{
+    const QString folder = runningProgramFolder();
+    const QString beside = folder + QLatin1Char('/') + QLatin1String(kProgramName);
+#ifdef BRENN_ENGINE_BUILD_PROGRAM
+    // Programs of the build tree (tests, benchmarks, the application before it is
+    // installed) use the helper built there, or the one a test names; an installed
+    // program never looks there and ignores the variable.
+    const QString root = QStringLiteral(BRENN_ENGINE_BUILD_ROOT);
+    if ((folder + QLatin1Char('/')).startsWith(root + QLatin1Char('/'))) {
+        const QString named = qEnvironmentVariable(kProgramVariable);
+        if (!named.isEmpty())
+            return named;
+        if (!QFileInfo::exists(beside))
+            return QStringLiteral(BRENN_ENGINE_BUILD_PROGRAM);
+    }
+#endif
+    return beside;
+}
+
+VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker)
+    : m_unpacker(unpacker)
+    , m_limits(limits())
+{ }
+
+bool VQEngineHelperRun::start(QString* error)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    VQEngineChildProcess::Options options;
+    options.program = program();
+    options.descriptors.emplace_back(3, pair[1]);
+    // The helper's own messages go where ours go.
+    options.descriptors.emplace_back(2, STDERR_FILENO);
+    options.addressSpaceLimit = m_limits.memory;
+    const bool started = m_child.start(options, error);
+    ::close(pair[1]);
+    if (!started) {
+        ::close(pair[0]);
+        *error = QStringLiteral("%1: %2").arg(options.program, *error);
+        return false;
+    }
+    m_socket = pair[0];
+    ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool VQEngineHelperRun::send(Frame type, const QByteArray& payload)
+{
+    return VQEngineProtocol::writeFrame(m_socket, type, payload);
+}
+
+void VQEngineHelperRun::sendStop()
+{
+    m_stopping = true;
+    m_stopDeadline = steady_clock::now() + m_limits.stopGrace;
+    send(Frame::Stop);
+}
+
+bool VQEngineHelperRun::askStop()
+{
+    VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
+    if (!delegate)
+        return false;
+    return m_operation == VQEngineProtocol::Operation::Parse
+        ? delegate->engineShouldStopParsing(&m_unpacker)
+        : delegate->engineShouldStopExtraction(&m_unpacker);
+}
+
+quint64 VQEngineHelperRun::ioCount() const
+{
+    // What the helper has read and written by any means: archive data, files, the socket.
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_child.pid()));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    quint64 sum = 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:") || line.startsWith("wchar:"))
+            sum += line.mid(6).trimmed().toULongLong();
+    }
+    return sum;
+}
+
+qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
+{
+    m_operation = operation;
+    QString error;
+    if (!start(&error)) {
+        qWarning().noquote() << "The archive engine cannot be started:" << error;
+        return VQEngineError::EngineUnavailable;
+    }
+    const QString archive = m_unpacker.archivePath();
+    const VQEngineProtocol::RunState state = m_unpacker.runState();
+    send(Frame::Request, VQEngineProtocol::payload([&](QDataStream& out) {
+             out << quint8(operation) << archive << state;
+         }));
+
+    VQEngineProtocol::FrameReader reader(m_socket);
+    Ending ending = Ending::None;
+    quint64 io = ioCount();
+    m_lastActivity = steady_clock::now();
+    bool open = true;
+    while (ending == Ending::None) {
+        if (!m_stopping && askStop())
+            sendStop();
+        const auto now = steady_clock::now();
+        if (m_stopping && now >= m_stopDeadline) {
+            ending = Ending::Stopped;
+            break;
+        }
+        const quint64 nowIo = ioCount();
+        if (nowIo != io) {
+            io = nowIo;
+            m_lastActivity = now;
+        }
+        if (now - m_lastActivity >= m_limits.watchdog) {
+            ending = Ending::Watchdog;
+            break;
+        }
+
+        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_child.endDescriptor(), POLLIN, 0}};
+        const nfds_t count = m_child.endDescriptor() >= 0 ? 2 : 1;
+        if (open)
+            ::poll(fds, count, int(kTick.count()));
+        else
+            m_child.waitFor(kTick);
+        const bool ended = !m_child.isRunning();
+        if (open && (ended || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))) {
+            // A helper that has ended has written all it will: read it to the end.
+            do {
+                if (reader.fill() == VQEngineProtocol::FrameReader::Closed)
+                    open = false;
+            } while (ended && open);
+            ending = readFrames(reader);
+            if (ending != Ending::None)
+                break;
+        }
+        // The helper ended, or closed its end, without its last word.
+        if (!open && (ended || !m_child.waitFor(milliseconds(200))))
+            ending = Ending::Gone;
+    }
+    return result(ending);
+}
+
+qint32 VQEngineHelperRun::result(Ending ending)
+{
+    if (ending == Ending::Done) {
+        // Its last word is said; a helper that lingers is not waited for.
+        if (!m_child.waitFor(m_limits.stopGrace))
+            m_child.kill();
+    } else {
+        m_child.kill();
+    }
+    m_child.waitFor(seconds(5));
+    ::close(m_socket);
+    m_socket = -1;
+    if (ending == Ending::Done)
+        return m_result;
+
+    removeStaging();
+    const VQEngineChildProcess::Ending end = m_child.ending();
+    switch (ending) {
+    case Ending::Stopped:
+        return VQEngineError::Stopped;
+    case Ending::Watchdog:
+        qWarning().noquote() << "The archive engine did nothing for" << m_limits.watchdog.count()
+                             << "ms and was ended:" << m_unpacker.archivePath();
+        return VQEngineError::Unreadable;
+    case Ending::Garbage:
+        qWarning().noquote() << "The archive engine said something that makes no sense:"
+                             << m_unpacker.archivePath();
+        return VQEngineError::Unreadable;
+    default:
+        break;
+    }
+    if (end.kind == VQEngineChildProcess::Ending::Exited && end.exitCode == kExitOutOfMemory) {
+        qWarning().noquote() << "The archive engine reached its memory limit:"
+                             << m_unpacker.archivePath();
+        return VQEngineError::OutOfMemory;
+    }
+    qWarning().noquote() << "The archive engine ended unexpectedly"
+                         << (end.kind == VQEngineChildProcess::Ending::Signalled
+                                 ? QStringLiteral("(signal %1):").arg(end.signal)
+                                 : QStringLiteral("(status %1):").arg(end.exitCode))
+                         << m_unpacker.archivePath();
+    return VQEngineError::Unreadable;
+}
+
+void VQEngineHelperRun::removeStaging()
+{
+    if (!m_staging.isEmpty())
+        QDir(m_staging).removeRecursively();
+}
+
+VQEngineHelperRun::Ending VQEngineHelperRun::readFrames(VQEngineProtocol::FrameReader& reader)
+{
+    Frame type;
+    QByteArray payload;
+    for (;;) {
+        switch (reader.next(&type, &payload)) {
+        case VQEngineProtocol::FrameReader::Ready:
+            m_lastActivity = steady_clock::now();
+            if (!dispatch(type, payload))
+                return Ending::Garbage;
+            if (m_done)
+                return Ending::Done;
+            break;
+        case VQEngineProtocol::FrameReader::Garbage:
+            return Ending::Garbage;
+        default:
+            return Ending::None;
+        }
+    }
+}
+
+bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
+{
+    QDataStream in(payload);
+    VQEngineProtocol::prepare(in);
+    VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
+    auto questionAnswered = [this] { m_lastActivity = steady_clock::now(); };
+    switch (type) {
+    case Frame::Offer:
+    case Frame::Listed: {
+        const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
+        QString target;
+        in >> target;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        // Asked before each entry, as a pass in this process would be.
+        if (!m_stopping && askStop())
+            sendStop();
+        const bool yes = !m_stopping && (!delegate || delegate->engine(&m_unpacker, entry, target));
+        questionAnswered();
+        if (type == Frame::Offer)
+            send(Frame::Answer, VQEngineProtocol::payload([&](QDataStream& out) { out << yes; }));
+        return true;
+    }
+    case Frame::Progress: {
+        const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
+        qint64 file = 0, of = 0, total = 0, totalOf = 0;
+        in >> file >> of >> total >> totalOf;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        if (delegate)
+            delegate->engine(&m_unpacker, entry, file, of, total, totalOf);
+        return true;
+    }
+    case Frame::Estimate: {
+        const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
+        double file = 0, total = 0;
+        in >> file >> total;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        if (delegate)
+            delegate->engine(&m_unpacker, entry, file, total);
+        return true;
+    }
+    case Frame::Extracted: {
+        const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
+        QString target;
+        qint32 error = 0;
+        in >> target >> error;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        if (error == VQEngineError::None)
+            ++m_unpacker.m_extractedCount;
+        if (delegate)
+            delegate->engine(&m_unpacker, entry, target, error);
+        if (error != VQEngineError::None) {
+            // The delegate may have withdrawn the password (a wrong one): the next entry
+            // must ask again.
+            const QString password = m_unpacker.password();
+            const QString encoding = m_unpacker.passwordEncoding();
+            send(Frame::Sync, VQEngineProtocol::payload([&](QDataStream& out) {
+                     out << password.isNull() << password << encoding;
+                 }));
+        }
+        return true;
+    }
+    case Frame::NeedsPassword: {
+        const QString text = delegate ? delegate->engineNeedsPassword(&m_unpacker) : QString();
+        questionAnswered();
+        m_unpacker.setPassword(text.isNull() ? QString(QLatin1String("")) : text);
+        const QString encoding = m_unpacker.passwordEncoding();
+        send(Frame::PasswordAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+                 out << text.isNull() << text << encoding;
+             }));
+        return true;
+    }
+    case Frame::EncodingQuestion: {
+        const VQEngineString name = VQEngineProtocol::readString(in);
+        if (in.status() != QDataStream::Ok)
+            return false;
+        const QString answer = delegate ? delegate->engine(&m_unpacker, name) : QString();
+        questionAnswered();
+        send(Frame::EncodingAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+                 out << answer.isNull() << answer;
+             }));
+        return true;
+    }
+    case Frame::Staging: {
+        QString folder;
+        in >> folder;
+        // Only a hidden folder of the pass's own, right inside the destination, is ever
+        // removed on its behalf.
+        static const QRegularExpression name(QStringLiteral("^\\.VQEngine-[0-9a-f-]{36}$"));
+        const QFileInfo info(folder);
+        if (in.status() != QDataStream::Ok || m_unpacker.destination().isEmpty() ||
+            QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(m_unpacker.destination()) ||
+            !name.match(info.fileName()).hasMatch())
+            return false;
+        m_staging = folder;
+        return true;
+    }
+    case Frame::Done: {
+        qint32 result = 0;
+        VQEngineProtocol::RunState state;
+        in >> result >> state;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        m_unpacker.applyRunState(state);
+        m_result = result;
+        m_done = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,258 @@
+#include "VQEngineHelperServer.h"
+
+#include "VQArchiveKit/engine/VQEngineError.h"
+#include "VQArchiveKit/engine/VQEngineHelperRun.h"
+#include "VQArchiveKit/engine/VQEngineUnpacker.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+using VQEngineProtocol::Frame;
+
+namespace {
+
+// The parent is gone or speaks nonsense: nothing more to do for anybody.
+[[noreturn]] void lost(const char* why)
+{
+    std::fprintf(stderr, "brenn-engine: %s\n", why);
+    ::_exit(1);
+}
+
+#ifdef BRENN_ENGINE_TEST_HOOKS
+[[noreturn]] void spinForever()
+{
+    volatile quint64 turns = 0;
+    for (;;)
+        turns = turns + 1;
+}
+#endif
+
+} // namespace
+
+VQEngineHelperServer::VQEngineHelperServer(int socket)
+    : m_socket(socket)
+    , m_reader(socket)
+{ }
+
+void VQEngineHelperServer::send(Frame type, const QByteArray& payload)
+{
+    if (!VQEngineProtocol::writeFrame(m_socket, type, payload))
+        lost("the application is gone");
+}
+
+QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
+{
+    for (;;) {
+        Frame type;
+        QByteArray payload;
+        if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready)
+            lost("the application is gone");
+        if (type == Frame::Stop)
+            m_stop = true;
+        else if (type == wanted)
+            return payload;
+        else
+            lost("an answer came that was not asked for");
+    }
+}
+
+void VQEngineHelperServer::readStops()
+{
+    pollfd p{m_socket, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+        if (m_reader.fill() == VQEngineProtocol::FrameReader::Closed)
+            lost("the application is gone");
+        Frame type;
+        QByteArray payload;
+        VQEngineProtocol::FrameReader::Status status;
+        while ((status = m_reader.next(&type, &payload)) == VQEngineProtocol::FrameReader::Ready) {
+            if (type != Frame::Stop)
+                lost("a frame came that was not asked for");
+            m_stop = true;
+        }
+        if (status == VQEngineProtocol::FrameReader::Garbage)
+            lost("the application's frames make no sense");
+    }
+}
+
+int VQEngineHelperServer::serve()
+{
+    Frame type;
+    QByteArray payload;
+    if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready ||
+        type != Frame::Request)
+        return VQEngineHelperRun::kExitBadRequest;
+    QDataStream in(payload);
+    VQEngineProtocol::prepare(in);
+    quint8 operation = 0;
+    QString path;
+    VQEngineProtocol::RunState state;
+    in >> operation >> path >> state;
+    if (in.status() != QDataStream::Ok)
+        return VQEngineHelperRun::kExitBadRequest;
+
+    qint32 refused = VQEngineError::None;
+    std::shared_ptr<VQEngineUnpacker> unpacker = VQEngineUnpacker::unpackerForPath(path, &refused);
+    qint32 result = refused;
+    if (unpacker) {
+        VQEngineUnpacker& u = *unpacker;
+        u.setDestination(state.destination);
+        u.setAlwaysOverwritesFiles(state.overwrite);
+        u.setAlwaysRenamesFiles(state.rename);
+        u.setAlwaysSkipsFiles(state.skip);
+        u.setPropagatesRelevantMetadata(state.metadata);
+        u.setPreservesPermissions(state.permissions);
+        u.setRemovesEnclosingFolderForSoloItems(state.enclosing);
+        u.setCopiesArchiveModificationTimeToEnclosingFolder(state.copyArchiveTime);
+        u.setResetsDateForSoloItem(state.resetSoloDate);
+        u.setExtractsSubArchives(state.subArchives);
+        u.setReadsAhead(state.readAhead);
+        u.setResourceForkStyle(state.forkStyle);
+        u.applyRunState(state);
+        u.setDelegate(this);
+        // A pass without a destination writes nothing: it lists. Its entries stream to
+        // the application without waiting for answers.
+        m_listing = state.destination.isEmpty();
+        u.m_stagingObserver = [this](const QString& folder) {
+            send(Frame::Staging,
+                 VQEngineProtocol::payload([&](QDataStream& out) { out << folder; }));
+        };
+        result = operation == quint8(VQEngineProtocol::Operation::Parse) ? u.parseInProcess()
+                                                                         : u.extractInProcess();
+        state = u.runState();
+    }
+    send(Frame::Done, VQEngineProtocol::payload([&](QDataStream& out) { out << result << state; }));
+    return 0;
+}
+
+bool VQEngineHelperServer::engineShouldStopExtraction(VQEngineUnpacker*)
+{
+    readStops();
+    return m_stop;
+}
+
+bool VQEngineHelperServer::engineShouldStopParsing(VQEngineUnpacker*)
+{
+    readStops();
+    return m_stop;
+}
+
+bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& shouldExtractEntry,
+                                  const QString& to)
+{
+    testHook(shouldExtractEntry);
+    const QByteArray entry = VQEngineProtocol::payload([&](QDataStream& out) {
+        VQEngineProtocol::writeEntry(out, shouldExtractEntry);
+        out << to;
+    });
+    if (m_listing) {
+        send(Frame::Listed, entry);
+        return false;
+    }
+    send(Frame::Offer, entry);
+    QDataStream in(awaitAnswer(Frame::Answer));
+    VQEngineProtocol::prepare(in);
+    bool yes = false;
+    in >> yes;
+    return yes && !m_stop;
+}
+
+void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progressForEntry,
+                                  qint64 fileProgress, qint64 of, qint64 totalProgress,
+                                  qint64 totalOf)
+{
+    send(Frame::Progress, VQEngineProtocol::payload([&](QDataStream& out) {
+             VQEngineProtocol::writeEntry(out, progressForEntry);
+             out << fileProgress << of << totalProgress << totalOf;
+         }));
+}
+
+void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estimatedProgressForEntry,
+                                  double fileProgress, double totalProgress)
+{
+    send(Frame::Estimate, VQEngineProtocol::payload([&](QDataStream& out) {
+             VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
+             out << fileProgress << totalProgress;
+         }));
+}
+
+void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,
+                                  const QString& to, qint32 error)
+{
+    send(Frame::Extracted, VQEngineProtocol::payload([&](QDataStream& out) {
+             VQEngineProtocol::writeEntry(out, didExtractEntry);
+             out << to << error;
+         }));
+    if (error == VQEngineError::None)
+        return;
+    // The application's delegate may have withdrawn the password of a failed entry.
+    QDataStream in(awaitAnswer(Frame::Sync));
+    VQEngineProtocol::prepare(in);
+    bool null = true;
+    QString password;
+    QString encoding;
+    in >> null >> password >> encoding;
+    engine->setPassword(null ? QString() : password);
+    engine->setPasswordEncoding(encoding);
+}
+
+QString VQEngineHelperServer::engineNeedsPassword(VQEngineUnpacker* engine)
+{
+    send(Frame::NeedsPassword);
+    QDataStream in(awaitAnswer(Frame::PasswordAnswer));
+    VQEngineProtocol::prepare(in);
+    bool null = true;
+    QString text;
+    QString encoding;
+    in >> null >> text >> encoding;
+    engine->setPasswordEncoding(encoding);
+    return null ? QString() : text;
+}
+
+QString VQEngineHelperServer::engine(VQEngineUnpacker*,
+                                     const VQEngineString& encodingNameForEntryName)
+{
+    send(Frame::EncodingQuestion, VQEngineProtocol::payload([&](QDataStream& out) {
+             VQEngineProtocol::writeString(out, encodingNameForEntryName);
+         }));
+    QDataStream in(awaitAnswer(Frame::EncodingAnswer));
+    VQEngineProtocol::prepare(in);
+    bool null = true;
+    QString name;
+    in >> null >> name;
+    return null ? QString() : name;
+}
+
+void VQEngineHelperServer::testHook([[maybe_unused]] const VQEngineEntry& entry)
+{
+#ifdef BRENN_ENGINE_TEST_HOOKS
+    // "what:index": misbehave as a hostile archive makes libarchive misbehave, at the
+    // entry of that index. Only the test build of the helper has this.
+    static const QByteArray hook = qgetenv("BRENN_ENGINE_TEST_HOOK");
+    const qsizetype colon = hook.indexOf(':');
+    if (colon < 0 || hook.mid(colon + 1).toInt() != entry.index)
+        return;
+    const QByteArray what = hook.left(colon);
+    if (what == "spin") {
+        spinForever();
+    } else if (what == "grow") {
+        for (int i = 0; i < 1024; ++i) {
+            char* block = new char[64 << 20];
+            std::memset(block, int(i), 64 << 20);
+        }
+        spinForever();
+    } else if (what == "crash") {
+        ::raise(SIGSEGV);
+    } else if (what == "garbage") {
+        const char junk[] = "\x10\x00\x00\x00\x63nonsense-frame!!";
+        [[maybe_unused]] ssize_t n = ::write(m_socket, junk, sizeof junk - 1);
+        spinForever();
+    } else if (what == "close") {
+        ::close(m_socket);
+        spinForever();
+    }
+#endif
+}

@@ -1,0 +1,45 @@
+// The helper program's side of a pass: reads the request from its socket, runs the pass
+// with the engine in this process, and answers as the application's delegate would by
+// asking it over the socket. Stop requests are read between entries.
+#pragma once
+
+#include "VQArchiveKit/engine/VQEngineProtocol.h"
+#include "VQArchiveKit/engine/VQEngineUnpackerDelegate.h"
+
+#include <memory>
+
+class VQEngineUnpacker;
+
+class VQEngineHelperServer : public VQEngineUnpackerDelegate
+{
+public:
+    explicit VQEngineHelperServer(int socket);
+    /// Serves one request; the program's exit status.
+    int serve();
+
+    bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
+    bool engineShouldStopParsing(VQEngineUnpacker* engine) override;
+    bool engine(VQEngineUnpacker* engine, const VQEngineEntry& shouldExtractEntry,
+                const QString& to) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,
+                qint64 fileProgress, qint64 of, qint64 totalProgress, qint64 totalOf) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& estimatedProgressForEntry,
+                double fileProgress, double totalProgress) override;
+    void engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry, const QString& to,
+                qint32 error) override;
+    QString engineNeedsPassword(VQEngineUnpacker* engine) override;
+    QString engine(VQEngineUnpacker* engine,
+                   const VQEngineString& encodingNameForEntryName) override;
+
+private:
+    void send(VQEngineProtocol::Frame type, const QByteArray& payload = {});
+    /// Waits for the answer of the given type (noting a stop that comes first).
+    QByteArray awaitAnswer(VQEngineProtocol::Frame type);
+    void readStops();
+    void testHook(const VQEngineEntry& entry);
+
+    int m_socket;
+    VQEngineProtocol::FrameReader m_reader;
+    bool m_stop = false;
+    bool m_listing = false;
+};

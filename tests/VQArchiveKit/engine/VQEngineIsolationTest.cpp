@@ -1,0 +1,153 @@
+// A pass runs in a helper process: each way a hostile archive can make it misbehave
+// (spin, grow, crash, garbage on the socket, an early close) ends only that pass, with a
+// clear result, no staging folder left, and the next pass of the process unharmed. The
+// helper of the tests misbehaves on request at a chosen entry.
+#include "VQEngineTestDelegate.h"
+#include "VQTestArchives.h"
+
+#include "VQArchiveKit/engine/VQEngineError.h"
+#include "VQArchiveKit/engine/VQEngineHelperRun.h"
+#include "VQArchiveKit/engine/VQEngineUnpacker.h"
+#include "support/VQTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono;
+using VQTestArchives::ZipEntry;
+using E = VQEngineError;
+
+namespace {
+
+// A stop request made a while after the pass began, as a user's click would be.
+class StoppingDelegate : public VQEngineTestDelegate
+{
+public:
+    std::optional<steady_clock::time_point> stopAt;
+    bool engineShouldStopExtraction(VQEngineUnpacker* engine) override
+    {
+        return (stopAt && steady_clock::now() >= *stopAt) ||
+            VQEngineTestDelegate::engineShouldStopExtraction(engine);
+    }
+};
+
+struct Misbehaviour
+{
+    const char* name;
+    const char* hook;
+    int stopAfterMs; // -1: never stopped
+    int watchdogMs;
+    quint64 memory;
+    qint32 result;
+};
+
+void PrintTo(const Misbehaviour& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int kLong = 60000; // no test waits this long: reaching it is the fault
+constexpr quint64 kMiB = 1ULL << 20;
+
+class EngineIsolation : public ::testing::TestWithParam<Misbehaviour>
+{
+protected:
+    void SetUp() override
+    {
+        archive = dir.filePath(QStringLiteral("three.zip"));
+        ASSERT_TRUE(VQTestArchives::writeZip(
+            archive,
+            {ZipEntry{"a.txt", "alpha"}, ZipEntry{"b.txt", "beta"}, ZipEntry{"c.txt", "gamma"}}));
+        qputenv("BRENN_ENGINE_PROGRAM", BRENN_ENGINE_HOOKED);
+    }
+    void TearDown() override
+    {
+        qunsetenv("BRENN_ENGINE_TEST_HOOK");
+        qunsetenv("BRENN_ENGINE_PROGRAM");
+        VQEngineHelperRun::setLimits({});
+    }
+
+    qint32 extract(const QString& into, StoppingDelegate& delegate)
+    {
+        auto engine = VQEngineUnpacker::unpackerForPath(archive);
+        engine->setDelegate(&delegate);
+        engine->setDestination(into);
+        // Several top-level items: the pass writes into a hidden staging folder first.
+        engine->setRemovesEnclosingFolderForSoloItems(true);
+        return engine->extract();
+    }
+
+    QTemporaryDir dir;
+    QString archive;
+};
+
+TEST_P(EngineIsolation, EndsOnlyItsPass)
+{
+    const Misbehaviour& c = GetParam();
+#ifdef BRENN_SANITIZE
+    if (c.memory > 0)
+        GTEST_SKIP() << "sanitizer builds run the helper without a memory limit";
+#endif
+    VQEngineHelperRun::Limits limits;
+    limits.watchdog = milliseconds(c.watchdogMs);
+    limits.memory = c.memory;
+    VQEngineHelperRun::setLimits(limits);
+    qputenv("BRENN_ENGINE_TEST_HOOK", c.hook);
+
+    const QString first = dir.filePath(QStringLiteral("first"));
+    QDir().mkpath(first);
+    StoppingDelegate delegate;
+    const auto began = steady_clock::now();
+    if (c.stopAfterMs >= 0)
+        delegate.stopAt = began + milliseconds(c.stopAfterMs);
+    EXPECT_EQ(extract(first, delegate), c.result);
+    EXPECT_LT(steady_clock::now() - began, milliseconds(kLong / 2)) << "the pass hung";
+    EXPECT_EQ(QDir(first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{})
+        << "the staging folder stays behind";
+
+    // The same process goes on: the next pass, with a helper that behaves, succeeds.
+    qunsetenv("BRENN_ENGINE_TEST_HOOK");
+    const QString second = dir.filePath(QStringLiteral("second"));
+    QDir().mkpath(second);
+    StoppingDelegate calm;
+    EXPECT_EQ(extract(second, calm), E::None);
+    EXPECT_EQ(
+        VQTest::listTree(second + QStringLiteral("/three")),
+        (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineIsolation,
+    ::testing::Values(Misbehaviour{"stopDuringSpin", "spin:1", 200, kLong, 0, E::Stopped},
+                      Misbehaviour{"watchdogEndsSpin", "spin:1", -1, 300, 0, E::Unreadable},
+                      Misbehaviour{"growthMeetsTheLimit", "grow:1", -1, kLong, 768 * kMiB,
+                                   E::OutOfMemory},
+                      Misbehaviour{"crash", "crash:1", -1, kLong, 0, E::Unreadable},
+                      Misbehaviour{"garbageOnTheSocket", "garbage:1", -1, kLong, 0, E::Unreadable},
+                      Misbehaviour{"socketClosedEarly", "close:1", -1, kLong, 0, E::Unreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineHelperProgram, MissingOrNotAProgramIsAClearError)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("one.zip"));
+    ASSERT_TRUE(VQTestArchives::writeZip(archive, {ZipEntry{"a.txt", "alpha"}}));
+    // A folder where the program should be cannot be executed, whoever runs the test.
+    for (const QString& program : {dir.filePath(QStringLiteral("missing")), dir.path()}) {
+        qputenv("BRENN_ENGINE_PROGRAM", QFile::encodeName(program));
+        auto engine = VQEngineUnpacker::unpackerForPath(archive);
+        VQEngineTestDelegate delegate;
+        engine->setDelegate(&delegate);
+        engine->setDestination(dir.filePath(QStringLiteral("out")));
+        EXPECT_EQ(engine->parse(), E::EngineUnavailable) << qPrintable(program);
+        EXPECT_EQ(engine->extract(), E::EngineUnavailable) << qPrintable(program);
+    }
+    qunsetenv("BRENN_ENGINE_PROGRAM");
+}
+
+} // namespace
