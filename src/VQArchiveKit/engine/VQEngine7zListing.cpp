@@ -1,6 +1,5 @@
 #include "VQEngine7zListing.h"
 
-#include <QDateTime>
 #include <QList>
 
 namespace {
@@ -35,15 +34,6 @@ void readAttributes(const QString& value, VQEngine7zListing::Entry& entry)
         entry.mode = mode;
         return;
     }
-}
-
-std::optional<qint64> readTime(const QString& value)
-{
-    // "2026-12-27 01:29:42.6706365", in the time zone the program ran in.
-    QDateTime time = QDateTime::fromString(value.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toSecsSinceEpoch();
 }
 
 } // namespace
@@ -110,8 +100,6 @@ std::optional<VQEngine7zListing> VQEngine7zListing::parse(const QByteArray& outp
             current.directory = true;
         else if (key == QLatin1String("Encrypted"))
             current.encrypted = value == QLatin1String("+");
-        else if (key == QLatin1String("Modified"))
-            current.modified = readTime(value);
     }
     flush();
     if (!sawEntries)

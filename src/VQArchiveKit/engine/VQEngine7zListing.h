@@ -27,8 +27,6 @@ public:
         /// The Unix permission bits, set-id bits included; 0 when the archive has none.
         quint32 mode = 0;
         bool encrypted = false;
-        /// Seconds since the epoch, when the entry has a time.
-        std::optional<qint64> modified;
     };
 
     QList<Entry> entries;
