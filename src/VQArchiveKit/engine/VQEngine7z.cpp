@@ -9,6 +9,7 @@
 #include "VQEngineUnpacker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -164,6 +165,9 @@ qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool 
             *listing = m_shared->listing;
             return VQEngineError::None;
         }
+        // The same password fails the same way: no second run, no second report.
+        if (!m_shared->failedPassword.isNull() && m_shared->failedPassword == m_unpacker.password())
+            return VQEngineError::WrongPassword;
     }
     Run run(parsing);
     run.collect = true;
@@ -172,7 +176,16 @@ qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool 
                                    QStringLiteral("-sccUTF-8"), QStringLiteral("-bso1"),
                                    QStringLiteral("-bse1"),     QStringLiteral("-bsp0"),
                                    QStringLiteral("--"),        m_unpacker.archiveFiles().first()};
-    const qint32 ran = runProgram(arguments, run);
+    qint32 ran = runProgram(arguments, run);
+    if (ran == VQEngineError::None && run.output.archiveError() == VQEngineError::WrongPassword)
+        ran = VQEngineError::WrongPassword;
+    if (ran == VQEngineError::WrongPassword) {
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->failedPassword = m_unpacker.password();
+        }
+        reportUnreadableNames();
+    }
     if (ran != VQEngineError::None)
         return ran;
     std::optional<VQEngine7zListing> parsed = VQEngine7zListing::parse(run.collected);
@@ -192,6 +205,20 @@ qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool 
     m_shared->listing = shared;
     *listing = shared;
     return VQEngineError::None;
+}
+
+// Encrypted names that the password did not open: no entry can be named, so the archive
+// itself is told as an entry whose password failed would be (the callers count on that
+// to say "wrong password" and to forget a saved one).
+void VQEngine7z::reportUnreadableNames()
+{
+    VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
+    if (!delegate)
+        return;
+    VQEngineEntry archive;
+    archive.fileName = std::make_shared<VQEngineString>(
+        VQEngineString::fromString(QFileInfo(m_unpacker.archivePath()).fileName()));
+    delegate->engine(&m_unpacker, archive, m_unpacker.destination(), VQEngineError::WrongPassword);
 }
 
 qint32 VQEngine7z::parse(Counts* counts)

@@ -31,6 +31,8 @@ public:
     {
         QMutex mutex;
         std::shared_ptr<const VQEngine7zListing> listing;
+        /// The password with which the encrypted names could not be read (null: none).
+        QString failedPassword;
     };
 
     /// The program, or an empty text when it is not installed.
@@ -60,6 +62,7 @@ private:
     struct Pass;
 
     qint32 list(std::shared_ptr<const VQEngine7zListing>* listing, bool parsing);
+    void reportUnreadableNames();
     qint32 runProgram(const QStringList& arguments, Run& run);
     bool answerPrompt(Run& run);
     bool shouldStop(bool parsing) const;

@@ -213,9 +213,8 @@ TEST_P(Engine7zPassword, TakesThePasswordOnStandardInput)
         EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/d/b.txt")), QByteArray("secret b"));
     } else {
         EXPECT_TRUE(noFiles()) << tree().join(QLatin1Char(',')).toStdString();
-        if (!c.encryptedHeaders) {
-            EXPECT_TRUE(delegate.errors().contains(E::WrongPassword));
-        }
+        // With encrypted names the archive stands for the entries nobody can name.
+        EXPECT_TRUE(delegate.errors().contains(E::WrongPassword));
     }
     const QByteArray spied = VQTest::readFile(seen);
     EXPECT_FALSE(spied.isEmpty());

@@ -91,6 +91,37 @@ INSTANTIATE_TEST_SUITE_P(
                           "namesSaved", true, nullptr, nullptr, {"wrong", "right one"}, 1}),
     [](const ::testing::TestParamInfo<SevenZipCase>& info) { return info.param.name; });
 
+// A wrong password ends the run as a wrong password, which the application tells the user
+// (and after which it forgets a saved password that failed), names encrypted or not.
+TEST_F(SevenZipPasswords, AWrongOneIsToldAsSuch)
+{
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names ? "encrypted names" : "encrypted data");
+        const QString archive =
+            dir.filePath(names ? QStringLiteral("names.7z") : QStringLiteral("data.7z"));
+        QStringList arguments = {QStringLiteral("a"), QStringLiteral("-bd"),
+                                 QStringLiteral("-pright"), archive, QStringLiteral("a.txt")};
+        if (names)
+            arguments.insert(3, QStringLiteral("-mhe=on"));
+        ASSERT_EQ(
+            VQTest::runTool(QStringLiteral("7zz"), arguments, dir.filePath(QStringLiteral("src"))),
+            0);
+        auto run = std::make_shared<VQLAWrapper>();
+        VQCountingDelegate asked;
+        asked.password = QStringLiteral("wrong");
+        run->setDelegate(&asked);
+        VQCompletion done;
+        run->unarchiveFile(archive, dest(), {}, QString(), false, nullptr, nullptr, done.block());
+        ASSERT_TRUE(done.wait());
+        EXPECT_FALSE(done.success);
+        EXPECT_EQ(asked.passwordQuestions, 1);
+        EXPECT_EQ(asked.continueQuestions, 0);
+        ASSERT_TRUE(run->inputPwdStruct());
+        EXPECT_TRUE(run->inputPwdStruct()->pwdFailedBreak());
+        EXPECT_TRUE(VQTest::listTree(dest()).isEmpty());
+    }
+}
+
 class SevenZipBrokenEntry : public SevenZipPasswords
 { };
 
