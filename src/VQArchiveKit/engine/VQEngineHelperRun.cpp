@@ -27,6 +27,7 @@ const char kProgramName[] = "brenn-engine";
 const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
 // How often a running pass looks at the stop request and the watchdog.
 constexpr milliseconds kTick{25};
+constexpr int kWriteTimeoutMs = 1000;
 
 QMutex g_mutex;
 VQEngineHelperRun::Limits g_limits;
@@ -115,7 +116,9 @@ bool VQEngineHelperRun::start(QString* error)
 
 bool VQEngineHelperRun::send(Frame type, const QByteArray& payload)
 {
-    return VQEngineProtocol::writeFrame(m_socket, type, payload);
+    // A helper waits for each answer it asks for, so its socket never fills up with them:
+    // one that reads nothing while answers pile up is misbehaving.
+    return VQEngineProtocol::writeFrame(m_socket, type, payload, kWriteTimeoutMs);
 }
 
 void VQEngineHelperRun::sendStop()
@@ -166,6 +169,7 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
     VQEngineProtocol::FrameReader reader(m_socket);
     Ending ending = Ending::None;
     quint64 io = ioCount();
+    steady_clock::time_point ioChecked = steady_clock::now();
     m_lastActivity = steady_clock::now();
     bool open = true;
     while (ending == Ending::None) {
@@ -176,10 +180,14 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
             ending = Ending::Stopped;
             break;
         }
-        const quint64 nowIo = ioCount();
-        if (nowIo != io) {
-            io = nowIo;
-            m_lastActivity = now;
+        // The helper's counters are a file to read: once a tick is enough.
+        if (now - ioChecked >= kTick) {
+            ioChecked = now;
+            const quint64 nowIo = ioCount();
+            if (nowIo != io) {
+                io = nowIo;
+                m_lastActivity = now;
+            }
         }
         if (now - m_lastActivity >= m_limits.watchdog) {
             ending = Ending::Watchdog;
@@ -212,13 +220,9 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 
 qint32 VQEngineHelperRun::result(Ending ending)
 {
-    if (ending == Ending::Done) {
-        // Its last word is said; a helper that lingers is not waited for.
-        if (!m_child.waitFor(m_limits.stopGrace))
-            m_child.kill();
-    } else {
-        m_child.kill();
-    }
+    // After its last word the helper has nothing left to do (its files are closed before
+    // it speaks): it is not waited for to unwind, in any ending.
+    m_child.kill();
     m_child.waitFor(seconds(5));
     ::close(m_socket);
     m_socket = -1;
@@ -300,9 +304,8 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             sendStop();
         const bool yes = !m_stopping && (!delegate || delegate->engine(&m_unpacker, entry, target));
         questionAnswered();
-        if (type == Frame::Offer)
+        return type == Frame::Listed ||
             send(Frame::Answer, VQEngineProtocol::payload([&](QDataStream& out) { out << yes; }));
-        return true;
     }
     case Frame::Progress: {
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
@@ -340,9 +343,9 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             // must ask again.
             const QString password = m_unpacker.password();
             const QString encoding = m_unpacker.passwordEncoding();
-            send(Frame::Sync, VQEngineProtocol::payload([&](QDataStream& out) {
-                     out << password.isNull() << password << encoding;
-                 }));
+            return send(Frame::Sync, VQEngineProtocol::payload([&](QDataStream& out) {
+                            out << password.isNull() << password << encoding;
+                        }));
         }
         return true;
     }
@@ -351,10 +354,9 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         questionAnswered();
         m_unpacker.setPassword(text.isNull() ? QString(QLatin1String("")) : text);
         const QString encoding = m_unpacker.passwordEncoding();
-        send(Frame::PasswordAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
-                 out << text.isNull() << text << encoding;
-             }));
-        return true;
+        return send(Frame::PasswordAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+                        out << text.isNull() << text << encoding;
+                    }));
     }
     case Frame::EncodingQuestion: {
         const VQEngineString name = VQEngineProtocol::readString(in);
@@ -362,10 +364,9 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             return false;
         const QString answer = delegate ? delegate->engine(&m_unpacker, name) : QString();
         questionAnswered();
-        send(Frame::EncodingAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
-                 out << answer.isNull() << answer;
-             }));
-        return true;
+        return send(Frame::EncodingAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+                        out << answer.isNull() << answer;
+                    }));
     }
     case Frame::Staging: {
         QString folder;

@@ -143,28 +143,42 @@ QByteArray payload(const std::function<void(QDataStream&)>& fill)
     return bytes;
 }
 
-bool writeFrame(int fd, Frame type, const QByteArray& payload)
+void appendFrame(QByteArray& out, Frame type, const QByteArray& payload)
 {
-    QByteArray frame;
-    frame.reserve(payload.size() + 5);
     const quint32 length = quint32(payload.size());
-    frame.append(reinterpret_cast<const char*>(&length), sizeof length);
-    frame.append(char(type));
-    frame.append(payload);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out.append(char(type));
+    out.append(payload);
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int timeoutMs)
+{
+    int waited = 0;
     qsizetype done = 0;
-    while (done < frame.size()) {
+    while (done < bytes.size()) {
         const ssize_t sent =
-            ::send(fd, frame.constData() + done, size_t(frame.size() - done), MSG_NOSIGNAL);
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (sent > 0) {
             done += sent;
         } else if (sent < 0 && errno == EAGAIN) {
+            if (timeoutMs >= 0 && waited >= timeoutMs)
+                return false;
             pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 1000);
+            ::poll(&p, 1, 50);
+            waited += 50;
         } else if (!(sent < 0 && errno == EINTR)) {
             return false;
         }
     }
     return true;
+}
+
+bool writeFrame(int fd, Frame type, const QByteArray& payload, int timeoutMs)
+{
+    QByteArray frame;
+    frame.reserve(payload.size() + 5);
+    appendFrame(frame, type, payload);
+    return writeAll(fd, frame, timeoutMs);
 }
 
 FrameReader::Status FrameReader::fill()

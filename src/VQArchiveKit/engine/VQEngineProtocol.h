@@ -80,8 +80,14 @@ VQEngineEntry readEntry(QDataStream& in);
 void prepare(QDataStream& stream);
 QByteArray payload(const std::function<void(QDataStream&)>& fill);
 
-/// Writes a whole frame, waiting while the socket is full; false when the peer is gone.
-bool writeFrame(int fd, Frame type, const QByteArray& payload = {});
+/// Appends a whole frame to bytes that go out later in one write.
+void appendFrame(QByteArray& out, Frame type, const QByteArray& payload);
+/// Writes bytes, waiting while the socket is full (at most timeoutMs in all, or for ever
+/// with -1); false when the peer is gone or reads nothing for that long.
+bool writeAll(int fd, const QByteArray& bytes, int timeoutMs = -1);
+/// Writes a whole frame, waiting while the socket is full (at most timeoutMs in all, or
+/// for ever with -1); false when the peer is gone or reads nothing for that long.
+bool writeFrame(int fd, Frame type, const QByteArray& payload = {}, int timeoutMs = -1);
 
 /// Frames from a socket, read in pieces as data arrives.
 class FrameReader

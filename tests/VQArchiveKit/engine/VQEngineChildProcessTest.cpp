@@ -74,7 +74,7 @@ TEST(EngineChildProcess, ChildGetsOnlyItsDescriptorsAndNoNewPrivileges)
               "0 1 2 3 \n/dev/null\nNoNewPrivs:\t1\n" + QByteArray::number(1 << 22) + "\n" +
                   QByteArray::number(1 << 21) + "\n");
     ::close(pair[1]);
-    char hello[6] = {};
+    char hello[7] = {};
     EXPECT_EQ(::read(pair[0], hello, 6), 6);
     EXPECT_STREQ(hello, "hello\n");
     ::close(pair[0]);

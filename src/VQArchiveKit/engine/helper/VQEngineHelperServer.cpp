@@ -30,6 +30,9 @@ namespace {
 }
 #endif
 
+constexpr qsizetype kBatchBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kBatchTime{20};
+
 } // namespace
 
 VQEngineHelperServer::VQEngineHelperServer(int socket)
@@ -37,10 +40,23 @@ VQEngineHelperServer::VQEngineHelperServer(int socket)
     , m_reader(socket)
 { }
 
-void VQEngineHelperServer::send(Frame type, const QByteArray& payload)
+void VQEngineHelperServer::send(Frame type, const QByteArray& payload, bool notice)
 {
-    if (!VQEngineProtocol::writeFrame(m_socket, type, payload))
+    VQEngineProtocol::appendFrame(m_out, type, payload);
+    // Progress must keep moving on the application's side while a long entry is written.
+    const auto now = std::chrono::steady_clock::now();
+    if (!notice || m_out.size() >= kBatchBytes || now - m_flushed >= kBatchTime)
+        flush();
+}
+
+void VQEngineHelperServer::flush()
+{
+    if (m_out.isEmpty())
+        return;
+    if (!VQEngineProtocol::writeAll(m_socket, m_out))
         lost("the application is gone");
+    m_out.clear();
+    m_flushed = std::chrono::steady_clock::now();
 }
 
 QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
@@ -149,7 +165,7 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
         out << to;
     });
     if (m_listing) {
-        send(Frame::Listed, entry);
+        send(Frame::Listed, entry, true);
         return false;
     }
     send(Frame::Offer, entry);
@@ -167,7 +183,8 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
     send(Frame::Progress, VQEngineProtocol::payload([&](QDataStream& out) {
              VQEngineProtocol::writeEntry(out, progressForEntry);
              out << fileProgress << of << totalProgress << totalOf;
-         }));
+         }),
+         true);
 }
 
 void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estimatedProgressForEntry,
@@ -176,7 +193,8 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estima
     send(Frame::Estimate, VQEngineProtocol::payload([&](QDataStream& out) {
              VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
              out << fileProgress << totalProgress;
-         }));
+         }),
+         true);
 }
 
 void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,
@@ -185,7 +203,8 @@ void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry&
     send(Frame::Extracted, VQEngineProtocol::payload([&](QDataStream& out) {
              VQEngineProtocol::writeEntry(out, didExtractEntry);
              out << to << error;
-         }));
+         }),
+         error == VQEngineError::None);
     if (error == VQEngineError::None)
         return;
     // The application's delegate may have withdrawn the password of a failed entry.

@@ -6,6 +6,7 @@
 #include "VQArchiveKit/engine/VQEngineProtocol.h"
 #include "VQArchiveKit/engine/VQEngineUnpackerDelegate.h"
 
+#include <chrono>
 #include <memory>
 
 class VQEngineUnpacker;
@@ -32,7 +33,10 @@ public:
                    const VQEngineString& encodingNameForEntryName) override;
 
 private:
-    void send(VQEngineProtocol::Frame type, const QByteArray& payload = {});
+    /// Sends a frame; a notice (no answer awaited) may wait in a buffer for a moment, so
+    /// that a listing of many entries takes few writes.
+    void send(VQEngineProtocol::Frame type, const QByteArray& payload = {}, bool notice = false);
+    void flush();
     /// Waits for the answer of the given type (noting a stop that comes first).
     QByteArray awaitAnswer(VQEngineProtocol::Frame type);
     void readStops();
@@ -42,4 +46,6 @@ private:
     VQEngineProtocol::FrameReader m_reader;
     bool m_stop = false;
     bool m_listing = false;
+    QByteArray m_out;
+    std::chrono::steady_clock::time_point m_flushed;
 };
