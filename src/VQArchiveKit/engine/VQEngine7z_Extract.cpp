@@ -212,10 +212,11 @@ qint32 VQEngine7z::runExtraction(Pass& pass)
     VQFileControl& files = VQFileControl::sharedInstance();
     const auto dropStaging = [&] { files.deleteFile(pass.staging); };
 
-    // Wildcards off: every name is the name of one entry, "*", "?" and "[" included.
+    // Wildcards off: every name is the name of one entry, "*", "?" and "[" included. In
+    // the fresh folder only two entries of one name meet: the later takes a free name.
     QStringList arguments = {QStringLiteral("x"),
                              QStringLiteral("-y"),
-                             QStringLiteral("-aoa"),
+                             QStringLiteral("-aou"),
                              QStringLiteral("-spd"),
                              QStringLiteral("-sccUTF-8"),
                              QStringLiteral("-scsUTF-8"),

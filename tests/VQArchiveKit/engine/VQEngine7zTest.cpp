@@ -133,6 +133,27 @@ TEST_F(Engine7z, ExtractsOddNamesAndKeepsLinksInside)
               QStringList());
 }
 
+// Two entries of one name: neither is lost.
+TEST_F(Engine7z, KeepsBothOfTwoEntriesWithOneName)
+{
+    source(QStringLiteral("a.txt"), "one");
+    source(QStringLiteral("b.txt"), "two");
+    const QString archive =
+        make(QStringLiteral("x.7z"), {}, {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    ASSERT_EQ(
+        sevenZip({QStringLiteral("rn"), archive, QStringLiteral("b.txt"), QStringLiteral("a.txt")}),
+        0);
+    auto engine = unpacker(archive);
+    EXPECT_EQ(engine->extract(), E::None);
+    const QStringList files = tree();
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    QList<QByteArray> contents;
+    for (const QString& file : files)
+        contents.append(VQTest::readFile(dest() + QLatin1Char('/') + file));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (QList<QByteArray>{"one", "two"}));
+}
+
 // The program's own word on a link that points out, and our check after it wrote: either
 // way the link is gone and reported, and the sentinel beside the destination is intact.
 TEST_F(Engine7z, RefusesLinksPointingOutAndMasksSetIdBits)
