@@ -361,6 +361,9 @@ void VQEngine7z::checkTree(Pass& pass, const QString& relative)
 qint32 VQEngine7z::land(Pass& pass)
 {
     checkTree(pass, QString());
+    // Private while the program wrote; as any new folder once it may become the
+    // enclosing folder of the result.
+    ::chmod(QFile::encodeName(pass.staging).constData(), 0777 & ~pass.umask);
     if (m_unpacker.removesEnclosingFolderForSoloItems()) {
         m_unpacker.finishLayout(pass.staging);
         return VQEngineError::None;

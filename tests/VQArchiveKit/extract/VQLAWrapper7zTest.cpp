@@ -6,9 +6,12 @@
 #include "VQArchiveKit/engine/VQEngineError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +78,12 @@ TEST_P(SevenZipPasswords, ExtractsWithTheRightOne)
     EXPECT_TRUE(completion.success);
     EXPECT_EQ(delegate.passwordQuestions, c.questions);
     EXPECT_EQ(VQTest::readFile(completion.path + QStringLiteral("/a.txt")), QByteArray("unlocked"));
+    // The enclosing folder is a folder like any other the run makes.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(completion.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
     EXPECT_EQ(VQTest::listTree(dest()),
               (QStringList{QStringLiteral("locked"), QStringLiteral("locked/a.txt"),
                            QStringLiteral("locked/b.txt")}));
