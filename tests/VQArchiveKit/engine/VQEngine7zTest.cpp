@@ -156,6 +156,7 @@ TEST_F(Engine7z, KeepsBothOfTwoEntriesWithOneName)
 
 // The program's own word on a link that points out, and our check after it wrote: either
 // way the link is gone and reported, and the sentinel beside the destination is intact.
+// No special file is made.
 TEST_F(Engine7z, RefusesLinksPointingOutAndMasksSetIdBits)
 {
     source(QStringLiteral("tool"), "#!/bin/sh\n");
@@ -167,13 +168,17 @@ TEST_F(Engine7z, RefusesLinksPointingOutAndMasksSetIdBits)
     ASSERT_EQ(::symlink("../outside/sentinel.txt",
                         QFile::encodeName(path(QStringLiteral("src/climbing"))).constData()),
               0);
+    // 7-Zip keeps a FIFO as an entry of its own (and would write an empty file for it).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("src/pipe"))).constData(), 0644), 0);
     const QString archive = make(QStringLiteral("links.7z"));
     auto engine = unpacker(archive);
-    EXPECT_EQ(engine->extract(), E::UnsafePath);
+    // The first entry error: the FIFO, refused before the program runs.
+    EXPECT_EQ(engine->extract(), E::SpecialFile);
     QList<QPair<QString, qint32>> results = delegate.results;
     std::sort(results.begin(), results.end());
     const QList<QPair<QString, qint32>> expected = {{QStringLiteral("absolute"), E::UnsafePath},
                                                     {QStringLiteral("climbing"), E::UnsafePath},
+                                                    {QStringLiteral("pipe"), E::SpecialFile},
                                                     {QStringLiteral("tool"), E::None}};
     EXPECT_EQ(results, expected);
     EXPECT_EQ(tree(), QStringList{QStringLiteral("tool")});
