@@ -28,6 +28,8 @@ const char kProgramVariable[] = "BRENN_ENGINE_PROGRAM";
 // How often a running pass looks at the stop request and the watchdog.
 constexpr milliseconds kTick{25};
 constexpr int kWriteTimeoutMs = 1000;
+constexpr microseconds kNextFrameSpin{300};
+constexpr milliseconds kReuseWithin{VQEngineHelperRun::kIdleMs * 2 / 5};
 
 QMutex g_mutex;
 VQEngineHelperRun::Limits g_limits;
@@ -84,13 +86,35 @@ QString VQEngineHelperRun::program()
     return beside;
 }
 
-VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker)
+VQEngineHelperSession::~VQEngineHelperSession()
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+VQEngineHelperRun::VQEngineHelperRun(VQEngineUnpacker& unpacker,
+                                     std::shared_ptr<VQEngineHelperSession>& session)
     : m_unpacker(unpacker)
     , m_limits(limits())
+    , m_session(session)
 { }
+
+bool VQEngineHelperRun::reuse()
+{
+    // Well before the helper gives up waiting; and never a helper of another thread,
+    // which could die with that thread in the middle of this pass.
+    const auto now = steady_clock::now();
+    if (!m_session || !m_session->idle || m_session->thread != std::this_thread::get_id() ||
+        now - m_session->idleSince >= kReuseWithin || !m_session->child.isRunning())
+        return false;
+    m_session->idle = false;
+    return true;
+}
 
 bool VQEngineHelperRun::start(QString* error)
 {
+    m_session = std::make_shared<VQEngineHelperSession>();
+    m_session->thread = std::this_thread::get_id();
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -102,15 +126,17 @@ bool VQEngineHelperRun::start(QString* error)
     // The helper's own messages go where ours go.
     options.descriptors.emplace_back(2, STDERR_FILENO);
     options.addressSpaceLimit = m_limits.memory;
-    const bool started = m_child.start(options, error);
+    const bool started = m_session->child.start(options, error);
     ::close(pair[1]);
     if (!started) {
         ::close(pair[0]);
         *error = QStringLiteral("%1: %2").arg(options.program, *error);
+        m_session.reset();
         return false;
     }
-    m_socket = pair[0];
-    ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
+    m_session->socket = pair[0];
+    m_session->reader.emplace(pair[0]);
+    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -118,7 +144,7 @@ bool VQEngineHelperRun::send(Frame type, const QByteArray& payload)
 {
     // A helper waits for each answer it asks for, so its socket never fills up with them:
     // one that reads nothing while answers pile up is misbehaving.
-    return VQEngineProtocol::writeFrame(m_socket, type, payload, kWriteTimeoutMs);
+    return VQEngineProtocol::writeFrame(m_session->socket, type, payload, kWriteTimeoutMs);
 }
 
 void VQEngineHelperRun::sendStop()
@@ -141,7 +167,7 @@ bool VQEngineHelperRun::askStop()
 quint64 VQEngineHelperRun::ioCount() const
 {
     // What the helper has read and written by any means: archive data, files, the socket.
-    QFile io(QStringLiteral("/proc/%1/io").arg(m_child.pid()));
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_session->child.pid()));
     if (!io.open(QIODevice::ReadOnly))
         return 0;
     quint64 sum = 0;
@@ -155,18 +181,22 @@ quint64 VQEngineHelperRun::ioCount() const
 qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 {
     m_operation = operation;
-    QString error;
-    if (!start(&error)) {
-        qWarning().noquote() << "The archive engine cannot be started:" << error;
-        return VQEngineError::EngineUnavailable;
-    }
     const QString archive = m_unpacker.archivePath();
-    const VQEngineProtocol::RunState state = m_unpacker.runState();
-    send(Frame::Request, VQEngineProtocol::payload([&](QDataStream& out) {
-             out << quint8(operation) << archive << state;
-         }));
+    const QByteArray request = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+        out << quint8(operation) << archive << m_unpacker.runState();
+    });
+    // A waiting helper that went away all the same is replaced, once.
+    if (!reuse() || !send(Frame::Request, request)) {
+        QString error;
+        if (!start(&error)) {
+            qWarning().noquote() << "The archive engine cannot be started:" << error;
+            return VQEngineError::EngineUnavailable;
+        }
+        send(Frame::Request, request);
+    }
 
-    VQEngineProtocol::FrameReader reader(m_socket);
+    VQEngineChildProcess& child = m_session->child;
+    VQEngineProtocol::FrameReader& reader = *m_session->reader;
     Ending ending = Ending::None;
     quint64 io = ioCount();
     steady_clock::time_point ioChecked = steady_clock::now();
@@ -194,13 +224,26 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
             break;
         }
 
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_child.endDescriptor(), POLLIN, 0}};
-        const nfds_t count = m_child.endDescriptor() >= 0 ? 2 : 1;
-        if (open)
+        pollfd fds[2] = {{m_session->socket, POLLIN, 0}, {child.endDescriptor(), POLLIN, 0}};
+        const nfds_t count = child.endDescriptor() >= 0 ? 2 : 1;
+        // Right after an answer the helper's next frame usually follows within
+        // microseconds (one small entry written): look for it before sleeping.
+        bool arrived = false;
+        if (open && m_answered) {
+            m_answered = false;
+            const qsizetype before = reader.buffered();
+            if (reader.spin(kNextFrameSpin) == VQEngineProtocol::FrameReader::Closed)
+                open = false;
+            arrived = reader.buffered() != before;
+        }
+        if (arrived) {
+            fds[0].revents = POLLIN;
+            fds[1].revents = 0;
+        } else if (open) {
             ::poll(fds, count, int(kTick.count()));
-        else
-            m_child.waitFor(kTick);
-        const bool ended = !m_child.isRunning();
+        } else
+            child.waitFor(kTick);
+        const bool ended = !child.isRunning();
         if (open && (ended || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))) {
             // A helper that has ended has written all it will: read it to the end.
             do {
@@ -212,7 +255,7 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
                 break;
         }
         // The helper ended, or closed its end, without its last word.
-        if (!open && (ended || !m_child.waitFor(milliseconds(200))))
+        if (!open && (ended || !child.waitFor(milliseconds(200))))
             ending = Ending::Gone;
     }
     return result(ending);
@@ -220,17 +263,18 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 
 qint32 VQEngineHelperRun::result(Ending ending)
 {
-    // After its last word the helper has nothing left to do (its files are closed before
-    // it speaks): it is not waited for to unwind, in any ending.
-    m_child.kill();
-    m_child.waitFor(seconds(5));
-    ::close(m_socket);
-    m_socket = -1;
-    if (ending == Ending::Done)
+    if (ending == Ending::Done) {
+        // It waits for the unpacker's next pass.
+        m_session->idle = true;
+        m_session->idleSince = steady_clock::now();
         return m_result;
+    }
+    m_session->child.kill();
+    m_session->child.waitFor(seconds(5));
+    const VQEngineChildProcess::Ending end = m_session->child.ending();
+    m_session.reset();
 
     removeStaging();
-    const VQEngineChildProcess::Ending end = m_child.ending();
     switch (ending) {
     case Ending::Stopped:
         return VQEngineError::Stopped;
@@ -287,8 +331,7 @@ VQEngineHelperRun::Ending VQEngineHelperRun::readFrames(VQEngineProtocol::FrameR
 
 bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
 {
-    QDataStream in(payload);
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(payload);
     VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
     auto questionAnswered = [this] { m_lastActivity = steady_clock::now(); };
     switch (type) {
@@ -297,21 +340,23 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         QString target;
         in >> target;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         // Asked before each entry, as a pass in this process would be.
         if (!m_stopping && askStop())
             sendStop();
         const bool yes = !m_stopping && (!delegate || delegate->engine(&m_unpacker, entry, target));
         questionAnswered();
+        m_answered = type == Frame::Offer;
         return type == Frame::Listed ||
-            send(Frame::Answer, VQEngineProtocol::payload([&](QDataStream& out) { out << yes; }));
+            send(Frame::Answer,
+                 VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << yes; }));
     }
     case Frame::Progress: {
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         qint64 file = 0, of = 0, total = 0, totalOf = 0;
         in >> file >> of >> total >> totalOf;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (delegate)
             delegate->engine(&m_unpacker, entry, file, of, total, totalOf);
@@ -321,7 +366,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         const VQEngineEntry entry = VQEngineProtocol::readEntry(in);
         double file = 0, total = 0;
         in >> file >> total;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (delegate)
             delegate->engine(&m_unpacker, entry, file, total);
@@ -332,7 +377,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         QString target;
         qint32 error = 0;
         in >> target >> error;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         if (error == VQEngineError::None)
             ++m_unpacker.m_extractedCount;
@@ -343,7 +388,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             // must ask again.
             const QString password = m_unpacker.password();
             const QString encoding = m_unpacker.passwordEncoding();
-            return send(Frame::Sync, VQEngineProtocol::payload([&](QDataStream& out) {
+            return send(Frame::Sync, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
                             out << password.isNull() << password << encoding;
                         }));
         }
@@ -354,19 +399,20 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         questionAnswered();
         m_unpacker.setPassword(text.isNull() ? QString(QLatin1String("")) : text);
         const QString encoding = m_unpacker.passwordEncoding();
-        return send(Frame::PasswordAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
+        return send(Frame::PasswordAnswer,
+                    VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
                         out << text.isNull() << text << encoding;
                     }));
     }
     case Frame::EncodingQuestion: {
         const VQEngineString name = VQEngineProtocol::readString(in);
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         const QString answer = delegate ? delegate->engine(&m_unpacker, name) : QString();
         questionAnswered();
-        return send(Frame::EncodingAnswer, VQEngineProtocol::payload([&](QDataStream& out) {
-                        out << answer.isNull() << answer;
-                    }));
+        return send(Frame::EncodingAnswer,
+                    VQEngineProtocol::payload(
+                        [&](VQEngineProtocol::Writer& out) { out << answer.isNull() << answer; }));
     }
     case Frame::Staging: {
         QString folder;
@@ -375,7 +421,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         // removed on its behalf.
         static const QRegularExpression name(QStringLiteral("^\\.VQEngine-[0-9a-f-]{36}$"));
         const QFileInfo info(folder);
-        if (in.status() != QDataStream::Ok || m_unpacker.destination().isEmpty() ||
+        if (!in.ok() || m_unpacker.destination().isEmpty() ||
             QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(m_unpacker.destination()) ||
             !name.match(info.fileName()).hasMatch())
             return false;
@@ -386,7 +432,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         qint32 result = 0;
         VQEngineProtocol::RunState state;
         in >> result >> state;
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return false;
         m_unpacker.applyRunState(state);
         m_result = result;

@@ -11,8 +11,26 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
 
 class VQEngineUnpacker;
+
+/// A helper kept between the passes of one unpacker (a parse, then the extraction, on one
+/// thread): the second pass pays no start and finds what the first one learned.
+struct VQEngineHelperSession
+{
+    VQEngineChildProcess child;
+    int socket = -1;
+    std::optional<VQEngineProtocol::FrameReader> reader;
+    /// The thread that started it: the helper dies with that thread.
+    std::thread::id thread;
+    /// It said its last word on a pass and waits for the next one (for a while).
+    bool idle = false;
+    std::chrono::steady_clock::time_point idleSince;
+    ~VQEngineHelperSession();
+};
 
 class VQEngineHelperRun
 {
@@ -21,6 +39,8 @@ public:
     static constexpr int kExitOutOfMemory = 3;
     /// Exit status of a helper whose request made no sense.
     static constexpr int kExitBadRequest = 4;
+    /// A helper waits this long for the next pass of its unpacker, then ends.
+    static constexpr int kIdleMs = 5000;
 
     struct Limits
     {
@@ -43,13 +63,16 @@ public:
     /// with test hooks).
     static QString program();
 
-    explicit VQEngineHelperRun(VQEngineUnpacker& unpacker);
+    /// A pass of the unpacker in the session's helper when it still waits, else in a new
+    /// one that becomes the session.
+    VQEngineHelperRun(VQEngineUnpacker& unpacker, std::shared_ptr<VQEngineHelperSession>& session);
     qint32 run(VQEngineProtocol::Operation operation);
 
 private:
     enum class Ending { None, Done, Stopped, Watchdog, Garbage, Gone };
 
     bool start(QString* error);
+    bool reuse();
     bool askStop();
     void sendStop();
     Ending readFrames(VQEngineProtocol::FrameReader& reader);
@@ -63,12 +86,12 @@ private:
     VQEngineUnpacker& m_unpacker;
     VQEngineProtocol::Operation m_operation = VQEngineProtocol::Operation::Parse;
     Limits m_limits;
-    VQEngineChildProcess m_child;
-    int m_socket = -1;
+    std::shared_ptr<VQEngineHelperSession>& m_session;
     bool m_done = false;
     qint32 m_result = 0;
     QString m_staging;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_stopping = false;
+    bool m_answered = false;
     std::chrono::steady_clock::time_point m_stopDeadline;
 };

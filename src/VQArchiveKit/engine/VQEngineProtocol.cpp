@@ -1,7 +1,5 @@
 #include "VQEngineProtocol.h"
 
-#include <QIODevice>
-
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -12,16 +10,14 @@ namespace VQEngineProtocol {
 
 namespace {
 
-constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
-
 template<typename T>
-void writeOptional(QDataStream& out, const std::optional<T>& value)
+void writeOptional(Writer& out, const std::optional<T>& value)
 {
     out << value.has_value() << (value ? *value : T{});
 }
 
 template<typename T>
-std::optional<T> readOptional(QDataStream& in)
+std::optional<T> readOptional(Reader& in)
 {
     bool has = false;
     T value{};
@@ -29,27 +25,26 @@ std::optional<T> readOptional(QDataStream& in)
     return has ? std::optional<T>(value) : std::nullopt;
 }
 
-// A list written as a count and its items. QDataStream's own list reading reserves the
-// count it reads, which a hostile peer could set to billions.
+// A list written as a count and its items; a count beyond reason fails the reader.
 constexpr quint32 kMaxListed = 100000;
 
-void writeList(QDataStream& out, const QStringList& list)
+void writeList(Writer& out, const QStringList& list)
 {
     out << quint32(list.size());
     for (const QString& item : list)
         out << item;
 }
 
-QStringList readList(QDataStream& in)
+QStringList readList(Reader& in)
 {
     quint32 count = 0;
     in >> count;
     QStringList list;
     if (count > kMaxListed) {
-        in.setStatus(QDataStream::ReadCorruptData);
+        in.fail();
         return list;
     }
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
         QString item;
         in >> item;
         list.append(item);
@@ -59,7 +54,7 @@ QStringList readList(QDataStream& in)
 
 } // namespace
 
-QDataStream& operator<<(QDataStream& out, const RunState& s)
+Writer& operator<<(Writer& out, const RunState& s)
 {
     out << s.destination << s.overwrite << s.rename << s.skip << s.metadata << s.permissions
         << s.enclosing << s.copyArchiveTime << s.resetSoloDate << s.subArchives << s.readAhead
@@ -71,7 +66,7 @@ QDataStream& operator<<(QDataStream& out, const RunState& s)
     return out;
 }
 
-QDataStream& operator>>(QDataStream& in, RunState& s)
+Reader& operator>>(Reader& in, RunState& s)
 {
     in >> s.destination >> s.overwrite >> s.rename >> s.skip >> s.metadata >> s.permissions >>
         s.enclosing >> s.copyArchiveTime >> s.resetSoloDate >> s.subArchives >> s.readAhead >>
@@ -83,12 +78,12 @@ QDataStream& operator>>(QDataStream& in, RunState& s)
     return in;
 }
 
-void writeString(QDataStream& out, const VQEngineString& string)
+void writeString(Writer& out, const VQEngineString& string)
 {
     out << string.bytes() << string.encoding() << string.confidence() << string.decidedEncoding();
 }
 
-VQEngineString readString(QDataStream& in)
+VQEngineString readString(Reader& in)
 {
     QByteArray bytes;
     quint64 guess = 0;
@@ -100,7 +95,7 @@ VQEngineString readString(QDataStream& in)
     return string;
 }
 
-void writeEntry(QDataStream& out, const VQEngineEntry& e)
+void writeEntry(Writer& out, const VQEngineEntry& e)
 {
     out << bool(e.fileName);
     if (e.fileName)
@@ -113,7 +108,7 @@ void writeEntry(QDataStream& out, const VQEngineEntry& e)
         << e.isHardlink;
 }
 
-VQEngineEntry readEntry(QDataStream& in)
+VQEngineEntry readEntry(Reader& in)
 {
     VQEngineEntry e;
     bool hasName = false;
@@ -129,18 +124,72 @@ VQEngineEntry readEntry(QDataStream& in)
     return e;
 }
 
-void prepare(QDataStream& stream)
+QByteArray payload(const std::function<void(Writer&)>& fill)
 {
-    stream.setVersion(kVersion);
+    Writer out;
+    fill(out);
+    return out.bytes;
 }
 
-QByteArray payload(const std::function<void(QDataStream&)>& fill)
+Writer& Writer::operator<<(const QByteArray& value)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(kVersion);
-    fill(out);
-    return bytes;
+    *this << quint32(value.size());
+    bytes.append(value);
+    return *this;
+}
+
+Writer& Writer::operator<<(const QString& value)
+{
+    // A null text stays null: the delegate's answers tell "no answer" from "".
+    *this << value.isNull() << quint32(value.size());
+    bytes.append(reinterpret_cast<const char*>(value.utf16()), value.size() * 2);
+    return *this;
+}
+
+bool Reader::take(size_t size)
+{
+    if (!m_ok || size_t(m_end - m_at) < size) {
+        m_ok = false;
+        return false;
+    }
+    m_at += size;
+    return true;
+}
+
+Reader& Reader::operator>>(bool& value)
+{
+    quint8 byte = 0;
+    *this >> byte;
+    value = byte != 0;
+    return *this;
+}
+
+Reader& Reader::operator>>(QByteArray& value)
+{
+    quint32 size = 0;
+    *this >> size;
+    value.clear();
+    if (take(size))
+        value = QByteArray(m_at - size, qsizetype(size));
+    return *this;
+}
+
+Reader& Reader::operator>>(QString& value)
+{
+    bool null = false;
+    quint32 size = 0;
+    *this >> null >> size;
+    value = QString();
+    if (size > kMaxFrame / 2 || !take(size_t(size) * 2))
+        m_ok = false;
+    else if (!null && size == 0)
+        value = QString(QLatin1String("")); // empty, not null
+    else if (!null) {
+        // The bytes need not be aligned for UTF-16 units: copied, not pointed at.
+        value = QString(qsizetype(size), Qt::Uninitialized);
+        std::memcpy(value.data(), m_at - size_t(size) * 2, size_t(size) * 2);
+    }
+    return *this;
 }
 
 void appendFrame(QByteArray& out, Frame type, const QByteArray& payload)
@@ -222,12 +271,36 @@ FrameReader::Status FrameReader::next(Frame* type, QByteArray* payload)
     return Ready;
 }
 
-FrameReader::Status FrameReader::waitNext(Frame* type, QByteArray* payload)
+FrameReader::Status FrameReader::spin(std::chrono::microseconds spin)
 {
+    const auto end = std::chrono::steady_clock::now() + spin;
+    char chunk[64 * 1024];
+    do {
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            m_buffer.append(chunk, got);
+            return More;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            return Closed;
+    } while (std::chrono::steady_clock::now() < end);
+    return More;
+}
+
+FrameReader::Status FrameReader::waitNext(Frame* type, QByteArray* payload,
+                                          std::chrono::microseconds spinFor)
+{
+    bool spun = spinFor.count() <= 0;
     for (;;) {
         const Status status = next(type, payload);
         if (status != More)
             return status;
+        if (!spun) {
+            spun = true;
+            if (spin(spinFor) == Closed)
+                return Closed;
+            continue;
+        }
         if (fill() == Closed)
             return Closed;
     }

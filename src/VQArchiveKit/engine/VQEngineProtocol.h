@@ -1,18 +1,21 @@
 // The frames that the engine and its helper program exchange over their socket pair: a
-// 32-bit length, a type byte and a QDataStream payload. The helper side is untrusted:
-// every read is bounded and checked, and a frame that does not parse ends the run.
+// 32-bit length, a type byte and a payload of plain values in the machine's byte order
+// (both ends are one machine). The helper side is untrusted: every read is bounded and
+// checked, and a frame that does not parse ends the run.
 #pragma once
 
 #include "VQEngineEntry.h"
 #include "VQEngineString.h"
 
 #include <QByteArray>
-#include <QDataStream>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace VQEngineProtocol {
 
@@ -69,16 +72,63 @@ struct RunState
     QStringList consumed;
 };
 
-QDataStream& operator<<(QDataStream& out, const RunState& state);
-QDataStream& operator>>(QDataStream& in, RunState& state);
-void writeString(QDataStream& out, const VQEngineString& string);
-VQEngineString readString(QDataStream& in);
-void writeEntry(QDataStream& out, const VQEngineEntry& entry);
-VQEngineEntry readEntry(QDataStream& in);
+/// A payload being written.
+class Writer
+{
+public:
+    template<typename T>
+    requires std::is_arithmetic_v<T> Writer& operator<<(T value)
+    {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    Writer& operator<<(const QByteArray& value);
+    Writer& operator<<(const QString& value);
 
-/// Sets the version both sides use on a stream over a payload.
-void prepare(QDataStream& stream);
-QByteArray payload(const std::function<void(QDataStream&)>& fill);
+    QByteArray bytes;
+};
+
+/// A payload being read: a read past its end, or a length beyond it, fails the reader
+/// (and every read after it gives zeros).
+class Reader
+{
+public:
+    /// Holds the payload (shared, not copied), so that a temporary one may be passed.
+    explicit Reader(const QByteArray& payload)
+        : m_payload(payload)
+        , m_at(m_payload.constData())
+        , m_end(m_payload.constData() + m_payload.size())
+    { }
+    template<typename T>
+    requires std::is_arithmetic_v<T> Reader& operator>>(T& value)
+    {
+        value = T{};
+        if (take(sizeof value))
+            std::memcpy(&value, m_at - sizeof value, sizeof value);
+        return *this;
+    }
+    Reader& operator>>(bool& value);
+    Reader& operator>>(QByteArray& value);
+    Reader& operator>>(QString& value);
+    bool ok() const { return m_ok; }
+    void fail() { m_ok = false; }
+
+private:
+    bool take(size_t size);
+    QByteArray m_payload;
+    const char* m_at;
+    const char* m_end;
+    bool m_ok = true;
+};
+
+Writer& operator<<(Writer& out, const RunState& state);
+Reader& operator>>(Reader& in, RunState& state);
+void writeString(Writer& out, const VQEngineString& string);
+VQEngineString readString(Reader& in);
+void writeEntry(Writer& out, const VQEngineEntry& entry);
+VQEngineEntry readEntry(Reader& in);
+
+QByteArray payload(const std::function<void(Writer&)>& fill);
 
 /// Appends a whole frame to bytes that go out later in one write.
 void appendFrame(QByteArray& out, Frame type, const QByteArray& payload);
@@ -103,8 +153,15 @@ public:
     /// The next whole frame when there is one (Ready), More while it is incomplete,
     /// Garbage for a length out of bounds.
     Status next(Frame* type, QByteArray* payload);
-    /// Blocks until a whole frame is there: Ready, Closed or Garbage.
-    Status waitNext(Frame* type, QByteArray* payload);
+    /// Blocks until a whole frame is there: Ready, Closed or Garbage. It first looks at
+    /// the socket without sleeping for up to spin: an answer expected within microseconds
+    /// then costs no sleep and no wake-up of either process.
+    Status waitNext(Frame* type, QByteArray* payload,
+                    std::chrono::microseconds spin = std::chrono::microseconds(0));
+    /// Looks at the socket without sleeping for up to spin: More when data came (or none
+    /// did), Closed at the end of the stream.
+    Status spin(std::chrono::microseconds spin);
+    qsizetype buffered() const { return m_buffer.size() - m_start; }
 
 private:
     int m_fd;

@@ -21,6 +21,7 @@
 struct archive_entry;
 class VQEngineHelperRun;
 class VQEngineHelperServer;
+struct VQEngineHelperSession;
 namespace VQEngineProtocol {
 struct RunState;
 }
@@ -130,6 +131,8 @@ private:
     void applyRunState(const VQEngineProtocol::RunState& state);
     /// Told the hidden staging folder of a pass before anything is written into it.
     std::function<void(const QString&)> m_stagingObserver;
+    /// The helper of the last pass, while it waits for the next one.
+    std::shared_ptr<VQEngineHelperSession> m_session;
 
     // Parse
     qint32 parseWithLibarchive();

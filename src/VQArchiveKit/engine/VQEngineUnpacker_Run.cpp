@@ -13,7 +13,7 @@ qint32 VQEngineUnpacker::parse()
 #ifdef BRENN_ENGINE_IN_PROCESS
     return parseInProcess();
 #else
-    return VQEngineHelperRun(*this).run(VQEngineProtocol::Operation::Parse);
+    return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Parse);
 #endif
 }
 
@@ -24,7 +24,7 @@ qint32 VQEngineUnpacker::extract()
 #ifdef BRENN_ENGINE_IN_PROCESS
     return extractInProcess();
 #else
-    return VQEngineHelperRun(*this).run(VQEngineProtocol::Operation::Extract);
+    return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Extract);
 #endif
 }
 

@@ -32,6 +32,9 @@ namespace {
 
 constexpr qsizetype kBatchBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kBatchTime{20};
+constexpr std::chrono::milliseconds kStopLook{5};
+// The application answers most questions at once (its delegate decides from the entry).
+constexpr std::chrono::microseconds kAnswerSpin{150};
 
 } // namespace
 
@@ -64,7 +67,7 @@ QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
     for (;;) {
         Frame type;
         QByteArray payload;
-        if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready)
+        if (m_reader.waitNext(&type, &payload, kAnswerSpin) != VQEngineProtocol::FrameReader::Ready)
             lost("the application is gone");
         if (type == Frame::Stop)
             m_stop = true;
@@ -77,6 +80,12 @@ QByteArray VQEngineHelperServer::awaitAnswer(Frame wanted)
 
 void VQEngineHelperServer::readStops()
 {
+    // Asked before every entry: a look at the socket every few milliseconds is enough,
+    // and costs a listing of many small entries nothing.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_stopsRead < kStopLook)
+        return;
+    m_stopsRead = now;
     pollfd p{m_socket, POLLIN, 0};
     while (::poll(&p, 1, 0) > 0) {
         if (m_reader.fill() == VQEngineProtocol::FrameReader::Closed)
@@ -96,52 +105,76 @@ void VQEngineHelperServer::readStops()
 
 int VQEngineHelperServer::serve()
 {
-    Frame type;
-    QByteArray payload;
-    if (m_reader.waitNext(&type, &payload) != VQEngineProtocol::FrameReader::Ready ||
-        type != Frame::Request)
-        return VQEngineHelperRun::kExitBadRequest;
-    QDataStream in(payload);
-    VQEngineProtocol::prepare(in);
-    quint8 operation = 0;
-    QString path;
-    VQEngineProtocol::RunState state;
-    in >> operation >> path >> state;
-    if (in.status() != QDataStream::Ok)
-        return VQEngineHelperRun::kExitBadRequest;
-
-    qint32 refused = VQEngineError::None;
-    std::shared_ptr<VQEngineUnpacker> unpacker = VQEngineUnpacker::unpackerForPath(path, &refused);
-    qint32 result = refused;
-    if (unpacker) {
-        VQEngineUnpacker& u = *unpacker;
-        u.setDestination(state.destination);
-        u.setAlwaysOverwritesFiles(state.overwrite);
-        u.setAlwaysRenamesFiles(state.rename);
-        u.setAlwaysSkipsFiles(state.skip);
-        u.setPropagatesRelevantMetadata(state.metadata);
-        u.setPreservesPermissions(state.permissions);
-        u.setRemovesEnclosingFolderForSoloItems(state.enclosing);
-        u.setCopiesArchiveModificationTimeToEnclosingFolder(state.copyArchiveTime);
-        u.setResetsDateForSoloItem(state.resetSoloDate);
-        u.setExtractsSubArchives(state.subArchives);
-        u.setReadsAhead(state.readAhead);
-        u.setResourceForkStyle(state.forkStyle);
-        u.applyRunState(state);
-        u.setDelegate(this);
-        // A pass without a destination writes nothing: it lists. Its entries stream to
-        // the application without waiting for answers.
-        m_listing = state.destination.isEmpty();
-        u.m_stagingObserver = [this](const QString& folder) {
-            send(Frame::Staging,
-                 VQEngineProtocol::payload([&](QDataStream& out) { out << folder; }));
-        };
-        result = operation == quint8(VQEngineProtocol::Operation::Parse) ? u.parseInProcess()
-                                                                         : u.extractInProcess();
-        state = u.runState();
+    // One pass per request; between them the unpacker keeps what it learned (the
+    // directory, the names' encoding) for the next pass on its archive.
+    std::shared_ptr<VQEngineUnpacker> unpacker;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, VQEngineHelperRun::kIdleMs) <= 0)
+                return 0;
+        }
+        Frame type;
+        QByteArray payload;
+        const auto status = m_reader.waitNext(&type, &payload);
+        if (!first && status == VQEngineProtocol::FrameReader::Closed)
+            return 0;
+        if (status != VQEngineProtocol::FrameReader::Ready || type != Frame::Request)
+            return VQEngineHelperRun::kExitBadRequest;
+        VQEngineProtocol::Reader in(payload);
+        quint8 operation = 0;
+        QString path;
+        VQEngineProtocol::RunState state;
+        in >> operation >> path >> state;
+        if (!in.ok())
+            return VQEngineHelperRun::kExitBadRequest;
+        if (!unpacker || unpacker->archivePath() != path) {
+            qint32 refused = VQEngineError::None;
+            unpacker = VQEngineUnpacker::unpackerForPath(path, &refused);
+            if (!unpacker) {
+                send(Frame::Done, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+                         out << refused << state;
+                     }));
+                continue;
+            }
+        }
+        const qint32 result = runPass(*unpacker, operation, state);
+        send(Frame::Done, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+                 out << result << state;
+             }));
     }
-    send(Frame::Done, VQEngineProtocol::payload([&](QDataStream& out) { out << result << state; }));
-    return 0;
+}
+
+qint32 VQEngineHelperServer::runPass(VQEngineUnpacker& u, quint8 operation,
+                                     VQEngineProtocol::RunState& state)
+{
+    u.setDestination(state.destination);
+    u.setAlwaysOverwritesFiles(state.overwrite);
+    u.setAlwaysRenamesFiles(state.rename);
+    u.setAlwaysSkipsFiles(state.skip);
+    u.setPropagatesRelevantMetadata(state.metadata);
+    u.setPreservesPermissions(state.permissions);
+    u.setRemovesEnclosingFolderForSoloItems(state.enclosing);
+    u.setCopiesArchiveModificationTimeToEnclosingFolder(state.copyArchiveTime);
+    u.setResetsDateForSoloItem(state.resetSoloDate);
+    u.setExtractsSubArchives(state.subArchives);
+    u.setReadsAhead(state.readAhead);
+    u.setResourceForkStyle(state.forkStyle);
+    u.applyRunState(state);
+    u.setDelegate(this);
+    m_stop = false;
+    // A pass without a destination writes nothing: it lists. Its entries stream to the
+    // application without waiting for answers.
+    m_listing = state.destination.isEmpty();
+    u.m_stagingObserver = [this](const QString& folder) {
+        send(Frame::Staging,
+             VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) { out << folder; }));
+    };
+    const qint32 result = operation == quint8(VQEngineProtocol::Operation::Parse)
+        ? u.parseInProcess()
+        : u.extractInProcess();
+    state = u.runState();
+    return result;
 }
 
 bool VQEngineHelperServer::engineShouldStopExtraction(VQEngineUnpacker*)
@@ -160,7 +193,7 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
                                   const QString& to)
 {
     testHook(shouldExtractEntry);
-    const QByteArray entry = VQEngineProtocol::payload([&](QDataStream& out) {
+    const QByteArray entry = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
         VQEngineProtocol::writeEntry(out, shouldExtractEntry);
         out << to;
     });
@@ -169,8 +202,7 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
         return false;
     }
     send(Frame::Offer, entry);
-    QDataStream in(awaitAnswer(Frame::Answer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::Answer));
     bool yes = false;
     in >> yes;
     return yes && !m_stop;
@@ -180,7 +212,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
                                   qint64 fileProgress, qint64 of, qint64 totalProgress,
                                   qint64 totalOf)
 {
-    send(Frame::Progress, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Progress, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, progressForEntry);
              out << fileProgress << of << totalProgress << totalOf;
          }),
@@ -190,7 +222,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
 void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estimatedProgressForEntry,
                                   double fileProgress, double totalProgress)
 {
-    send(Frame::Estimate, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Estimate, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
              out << fileProgress << totalProgress;
          }),
@@ -200,7 +232,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estima
 void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,
                                   const QString& to, qint32 error)
 {
-    send(Frame::Extracted, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::Extracted, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeEntry(out, didExtractEntry);
              out << to << error;
          }),
@@ -208,8 +240,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry&
     if (error == VQEngineError::None)
         return;
     // The application's delegate may have withdrawn the password of a failed entry.
-    QDataStream in(awaitAnswer(Frame::Sync));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::Sync));
     bool null = true;
     QString password;
     QString encoding;
@@ -221,8 +252,7 @@ void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry&
 QString VQEngineHelperServer::engineNeedsPassword(VQEngineUnpacker* engine)
 {
     send(Frame::NeedsPassword);
-    QDataStream in(awaitAnswer(Frame::PasswordAnswer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::PasswordAnswer));
     bool null = true;
     QString text;
     QString encoding;
@@ -234,11 +264,10 @@ QString VQEngineHelperServer::engineNeedsPassword(VQEngineUnpacker* engine)
 QString VQEngineHelperServer::engine(VQEngineUnpacker*,
                                      const VQEngineString& encodingNameForEntryName)
 {
-    send(Frame::EncodingQuestion, VQEngineProtocol::payload([&](QDataStream& out) {
+    send(Frame::EncodingQuestion, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
              VQEngineProtocol::writeString(out, encodingNameForEntryName);
          }));
-    QDataStream in(awaitAnswer(Frame::EncodingAnswer));
-    VQEngineProtocol::prepare(in);
+    VQEngineProtocol::Reader in(awaitAnswer(Frame::EncodingAnswer));
     bool null = true;
     QString name;
     in >> null >> name;

@@ -15,7 +15,7 @@ class VQEngineHelperServer : public VQEngineUnpackerDelegate
 {
 public:
     explicit VQEngineHelperServer(int socket);
-    /// Serves one request; the program's exit status.
+    /// Serves the requests of one unpacker; the program's exit status.
     int serve();
 
     bool engineShouldStopExtraction(VQEngineUnpacker* engine) override;
@@ -33,6 +33,7 @@ public:
                    const VQEngineString& encodingNameForEntryName) override;
 
 private:
+    qint32 runPass(VQEngineUnpacker& unpacker, quint8 operation, VQEngineProtocol::RunState& state);
     /// Sends a frame; a notice (no answer awaited) may wait in a buffer for a moment, so
     /// that a listing of many entries takes few writes.
     void send(VQEngineProtocol::Frame type, const QByteArray& payload = {}, bool notice = false);
@@ -48,4 +49,5 @@ private:
     bool m_listing = false;
     QByteArray m_out;
     std::chrono::steady_clock::time_point m_flushed;
+    std::chrono::steady_clock::time_point m_stopsRead;
 };
