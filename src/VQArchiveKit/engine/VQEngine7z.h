@@ -74,7 +74,7 @@ private:
     void reportEntry(Pass& pass, qsizetype index, qint32 error);
     void reportProgress(Pass& pass, int percent, const QString& name);
     qint32 land(Pass& pass);
-    void checkTree(Pass& pass, const QString& relative);
+    void checkTree(Pass& pass, const QString& relative, const QString& listedRelative);
     qint32 moveInto(const QString& from, const QString& to);
     qsizetype indexForSubject(const Pass& pass, const QString& subject) const;
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 #include <QtDebug>
 
@@ -66,6 +67,8 @@ struct VQEngine7z::Pass
     std::vector<char> reported;
     QHash<QString, qsizetype> byName;
     QHash<QString, qsizetype> byPath;
+    /// What the program wrote, by the names the listing shows.
+    QSet<QString> written;
     QString destination;
     QString staging;
     QString stagingReal;
@@ -297,14 +300,22 @@ qint32 VQEngine7z::runExtraction(Pass& pass)
 }
 
 // Walks what the program wrote, below the hidden folder, never following a link.
-void VQEngine7z::checkTree(Pass& pass, const QString& relative)
+void VQEngine7z::checkTree(Pass& pass, const QString& relative, const QString& listedRelative)
 {
     const QByteArray folder = QFile::encodeName(join(pass.staging, relative));
     const bool permissions = m_unpacker.preservesPermissions();
     for (const QString& name : children(folder)) {
         const QString path = join(relative, name);
+        // The listing shows control characters of names as "_".
+        QString listedName = name;
+        for (QChar& c : listedName) {
+            if (c.unicode() < 0x20)
+                c = QLatin1Char('_');
+        }
+        const QString listed = join(listedRelative, listedName);
+        pass.written.insert(listed);
         const QByteArray native = QFile::encodeName(join(pass.staging, path));
-        const qsizetype index = pass.byPath.value(path, -1);
+        const qsizetype index = pass.byPath.value(listed, -1);
         const bool unwanted =
             index >= 0 && (!pass.accepted[size_t(index)] || pass.errors[size_t(index)]);
         struct stat st;
@@ -315,7 +326,7 @@ void VQEngine7z::checkTree(Pass& pass, const QString& relative)
             if (!permissions)
                 mode = (mode & ~pass.umask) | 0700;
             ::chmod(native.constData(), mode);
-            checkTree(pass, path);
+            checkTree(pass, path, listed);
             // A folder that was not asked for stays only for what it holds.
             if (index >= 0 && !pass.accepted[size_t(index)])
                 ::rmdir(native.constData());
@@ -360,7 +371,15 @@ void VQEngine7z::checkTree(Pass& pass, const QString& relative)
 
 qint32 VQEngine7z::land(Pass& pass)
 {
-    checkTree(pass, QString());
+    checkTree(pass, QString(), QString());
+    // An entry asked for that the program did not write, without a word why (a name it
+    // cannot match): never a success.
+    for (size_t i = 0; i < pass.records.size(); ++i) {
+        const VQEngineEntry& record = pass.records[i];
+        if (pass.accepted[i] && !pass.reported[i] && !record.directory() &&
+            !pass.written.contains(record.path))
+            reportEntry(pass, qsizetype(i), VQEngineError::Unknown);
+    }
     // Private while the program wrote; as any new folder once it may become the
     // enclosing folder of the result.
     ::chmod(QFile::encodeName(pass.staging).constData(), 0777 & ~pass.umask);

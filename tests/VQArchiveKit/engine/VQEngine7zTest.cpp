@@ -133,6 +133,23 @@ TEST_F(Engine7z, ExtractsOddNamesAndKeepsLinksInside)
               QStringList());
 }
 
+// The listing shows a line break in a name as "_", which matches no entry: chosen alone,
+// such an entry fails instead of passing for extracted.
+TEST_F(Engine7z, AnEntryThatCannotBeNamedIsNoSuccess)
+{
+    source(QStringLiteral("new\nline.txt"), "broken name");
+    source(QStringLiteral("plain.txt"), "plain");
+    const QString archive = make(QStringLiteral("x.7z"));
+    auto engine = unpacker(archive);
+    delegate.accept = [](const VQEngineEntry& entry) {
+        return entry.path == QLatin1String("new_line.txt");
+    };
+    EXPECT_EQ(engine->extract(), E::Unknown);
+    EXPECT_EQ(delegate.results,
+              (QList<QPair<QString, qint32>>{{QStringLiteral("new_line.txt"), E::Unknown}}));
+    EXPECT_TRUE(noFiles());
+}
+
 // Two entries of one name: neither is lost.
 TEST_F(Engine7z, KeepsBothOfTwoEntriesWithOneName)
 {
