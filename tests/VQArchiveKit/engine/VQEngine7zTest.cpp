@@ -425,12 +425,18 @@ TEST_P(Engine7zStandIn, EndsEveryRunCleanly)
     const QString archive = make(QStringLiteral("x.7z"));
     standIn(c.body);
     auto engine = unpacker(archive);
-    // Stops once the program has run for a while (the listing does not ask).
     struct Stopper : VQEngineTestDelegate
     {
+        using VQEngineTestDelegate::engine;
         bool stop = false;
-        int calls = 0;
-        bool engineShouldStopExtraction(VQEngineUnpacker*) override { return stop && ++calls > 10; }
+        bool progressed = false;
+        // The stand-in reports progress once it ignores the stop request.
+        void engine(VQEngineUnpacker*, const VQEngineEntry&, qint64, qint64, qint64,
+                    qint64) override
+        {
+            progressed = true;
+        }
+        bool engineShouldStopExtraction(VQEngineUnpacker*) override { return stop && progressed; }
     } stopper;
     stopper.stop = c.stop;
     VQEngine7zProcess::setLimits({std::chrono::milliseconds(500), 0});
