@@ -273,16 +273,12 @@ FrameReader::Status FrameReader::next(Frame* type, QByteArray* payload)
 
 FrameReader::Status FrameReader::spin(std::chrono::microseconds spin)
 {
+    // poll() looks at the queue without the socket's lock, which the peer's send needs.
     const auto end = std::chrono::steady_clock::now() + spin;
-    char chunk[64 * 1024];
     do {
-        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got > 0) {
-            m_buffer.append(chunk, got);
-            return More;
-        }
-        if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            return Closed;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0)
+            return fill();
     } while (std::chrono::steady_clock::now() < end);
     return More;
 }

@@ -122,8 +122,8 @@ private:
     friend class VQEngineHelperServer;
     explicit VQEngineUnpacker(std::shared_ptr<Archive> archive);
 
-    // The passes themselves, run by the helper program (or in this process where the
-    // build asks for it); parse() and extract() choose.
+    // The passes themselves, run by the helper program; parse() and extract() hand them
+    // to it.
     qint32 parseInProcess();
     qint32 extractInProcess();
     VQEngineProtocol::RunState runState() const;

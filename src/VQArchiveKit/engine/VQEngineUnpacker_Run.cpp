@@ -10,22 +10,14 @@ qint32 VQEngineUnpacker::parse()
 {
     if (m_archive->sevenZip)
         return parseWith7z();
-#ifdef BRENN_ENGINE_IN_PROCESS
-    return parseInProcess();
-#else
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Parse);
-#endif
 }
 
 qint32 VQEngineUnpacker::extract()
 {
     if (m_archive->sevenZip)
         return extractWith7z();
-#ifdef BRENN_ENGINE_IN_PROCESS
-    return extractInProcess();
-#else
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Extract);
-#endif
 }
 
 VQEngineProtocol::RunState VQEngineUnpacker::runState() const

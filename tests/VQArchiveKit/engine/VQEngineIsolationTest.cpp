@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono;
 using VQTestArchives::ZipEntry;
@@ -53,7 +55,7 @@ void PrintTo(const Misbehaviour& c, std::ostream* os)
 constexpr int kLong = 60000; // no test waits this long: reaching it is the fault
 constexpr quint64 kMiB = 1ULL << 20;
 
-class EngineIsolation : public ::testing::TestWithParam<Misbehaviour>
+class EngineRuns : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -84,6 +86,9 @@ protected:
     QTemporaryDir dir;
     QString archive;
 };
+
+class EngineIsolation : public EngineRuns, public ::testing::WithParamInterface<Misbehaviour>
+{ };
 
 TEST_P(EngineIsolation, EndsOnlyItsPass)
 {
@@ -131,6 +136,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Misbehaviour{"garbageOnTheSocket", "garbage:1", -1, kLong, 0, E::Unreadable},
                       Misbehaviour{"socketClosedEarly", "close:1", -1, kLong, 0, E::Unreadable}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Many runs at once, as the task limit allows, each start a helper from their own thread.
+TEST_F(EngineRuns, ManyRunsAtOnceEachGetTheirOwnHelper)
+{
+    constexpr int kRuns = 8;
+    std::vector<std::thread> threads;
+    std::vector<qint32> results(kRuns, -1);
+    for (int i = 0; i < kRuns; ++i) {
+        threads.emplace_back([this, i, &results] {
+            const QString into = dir.filePath(QStringLiteral("run%1").arg(i));
+            QDir().mkpath(into);
+            StoppingDelegate delegate;
+            results[size_t(i)] = extract(into, delegate);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_EQ(results[size_t(i)], E::None) << i;
+        EXPECT_EQ(VQTest::readFile(dir.filePath(QStringLiteral("run%1/three/c.txt").arg(i))),
+                  QByteArray("gamma"));
+    }
+}
 
 TEST(EngineHelperProgram, MissingOrNotAProgramIsAClearError)
 {
