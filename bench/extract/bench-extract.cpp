@@ -1,6 +1,7 @@
 // Extracts the same archives with VQLAWrapper (the whole flow: hidden working folder,
 // move into place) and with `bsdtar -xf`, each run in a child process, and prints the
-// ratio ours / bsdtar of the median wall time and of the peak memory.
+// ratio ours / bsdtar of the median wall time and of the peak memory. 7z archives are
+// also extracted with `7zz x`, the program our engine runs for them.
 //
 //   bench-extract [--runs N] [--work DIR]      the benchmark
 //   bench-extract --run ARCHIVE DESTINATION    one extraction with our library
@@ -101,6 +102,8 @@ struct Archive
 {
     QString label;
     QString path;
+    /// Also timed with 7-Zip's program.
+    bool sevenZip = false;
 };
 
 } // namespace
@@ -125,8 +128,9 @@ int main(int argc, char** argv)
             work = args[i + 1];
     }
     if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) {
-        std::fprintf(stderr, "bench-extract needs bsdtar and zip (scripts/install-deps)\n");
+        QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty()) {
+        std::fprintf(stderr, "bench-extract needs bsdtar, zip and 7zz (scripts/install-deps)\n");
         return 1;
     }
     QDir().mkpath(work);
@@ -156,6 +160,9 @@ int main(int argc, char** argv)
         {QStringLiteral("mixed files, tar.gz (~290 MB)"), work + QStringLiteral("/mixed.tar.gz")},
         {QStringLiteral("50,000 small files, zip"), work + QStringLiteral("/small.zip")},
         {QStringLiteral("mixed files, zip (~30 MB)"), work + QStringLiteral("/mixed-30.zip")},
+        {QStringLiteral("mixed files, 7z LZMA2 (~30 MB)"), work + QStringLiteral("/mixed-30.7z"),
+         true},
+        {QStringLiteral("large 7z, LZMA2 8 MB chunks"), work + QStringLiteral("/large.7z"), true},
     };
     const struct
     {
@@ -168,6 +175,15 @@ int main(int argc, char** argv)
         {"mixed.tar.gz", "mixed", "bsdtar", {"-czf", "../mixed.tar.gz", "corpus"}},
         {"small.zip", "small", "zip", {"-qr", "../small.zip", "corpus"}},
         {"mixed-30.zip", "mixed-30", "zip", {"-qr", "../mixed-30.zip", "corpus"}},
+        {"mixed-30.7z",
+         "mixed-30",
+         "7zz",
+         {"a", "-bd", "-mx=5", "-mmt=8", "-m0=LZMA2", "../mixed-30.7z", "corpus"}},
+        // In chunks of 8 MB, which 7-Zip decodes on several cores at once.
+        {"large.7z",
+         "mixed",
+         "7zz",
+         {"a", "-bd", "-mx=5", "-mmt=8", "-m0=LZMA2:c=8m", "../large.7z", "corpus"}},
     };
     for (const auto& maker : makers) {
         const QString archive = work + QLatin1Char('/') + QLatin1String(maker.archive);
@@ -188,33 +204,44 @@ int main(int argc, char** argv)
     const QString out = work + QStringLiteral("/out");
     std::printf("%d runs each, median wall time; peak = maximum resident memory of the run\n\n",
                 runs);
-    std::printf("%-32s %10s %10s %7s %11s %11s %7s\n", "archive", "ours s", "bsdtar s", "ratio",
-                "ours peak", "bsdtar peak", "ratio");
+    std::printf("%-32s %10s %10s %7s %11s %11s %7s %9s %8s\n", "archive", "ours s", "bsdtar s",
+                "ratio", "ours peak", "bsdtar peak", "ratio", "7zz x s", "ours/7zz");
     bool allOk = true;
     for (const Archive& archive : archives) {
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, sevenZip;
         long oursPeak = 0, theirsPeak = 0;
-        // One untimed run of each first, so both read the archive from the page cache.
+        // One untimed run of each first, so each reads the archive from the page cache.
         for (int i = -1; i < runs; ++i) {
-            for (int tool = 0; tool < 2; ++tool) {
+            for (int tool = 0; tool < (archive.sevenZip ? 3 : 2); ++tool) {
                 QDir(out).removeRecursively();
                 QDir().mkpath(out);
                 const Measure m = tool == 0
                     ? measure({self, QStringLiteral("--run"), archive.path, out})
-                    : measure({QStringLiteral("bsdtar"), QStringLiteral("-xf"), archive.path,
-                               QStringLiteral("-C"), out});
+                    : tool == 1
+                    ? measure({QStringLiteral("bsdtar"), QStringLiteral("-xf"), archive.path,
+                               QStringLiteral("-C"), out})
+                    : measure({QStringLiteral("7zz"), QStringLiteral("x"), QStringLiteral("-y"),
+                               QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
+                               QStringLiteral("-o") + out, archive.path});
                 allOk = allOk && m.ok;
                 if (i < 0)
                     continue;
-                (tool == 0 ? ours : theirs).push_back(m.seconds);
-                long& peak = tool == 0 ? oursPeak : theirsPeak;
-                peak = std::max(peak, m.peakKb);
+                (tool == 0 ? ours : tool == 1 ? theirs : sevenZip).push_back(m.seconds);
+                if (tool < 2) {
+                    long& peak = tool == 0 ? oursPeak : theirsPeak;
+                    peak = std::max(peak, m.peakKb);
+                }
             }
         }
         const double a = median(ours);
         const double b = median(theirs);
-        std::printf("%-32s %10.3f %10.3f %7.3f %8ld KB %8ld KB %7.2f\n", qPrintable(archive.label),
-                    a, b, a / b, oursPeak, theirsPeak, double(oursPeak) / double(theirsPeak));
+        std::printf("%-32s %10.3f %10.3f %7.3f %8ld KB %8ld KB %7.2f", qPrintable(archive.label), a,
+                    b, a / b, oursPeak, theirsPeak, double(oursPeak) / double(theirsPeak));
+        if (archive.sevenZip) {
+            const double c = median(sevenZip);
+            std::printf(" %9.3f %8.3f", c, a / c);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     QDir(out).removeRecursively();

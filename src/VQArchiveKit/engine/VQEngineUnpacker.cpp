@@ -33,6 +33,10 @@ std::shared_ptr<VQEngineUnpacker> VQEngineUnpacker::unpackerForPath(const QStrin
     // later volumes of a set are opened while it writes.
     archive->path = QFileInfo(path).absoluteFilePath();
     archive->volumes = VQEngineVolumes::discover(archive->path);
+    // 7z archives go to 7-Zip's program where it is installed (it decrypts them and
+    // decodes on every core); parse() and extract() hand them to it.
+    if (VQEngine7z::handles(archive->volumes.files))
+        archive->sevenZip = std::make_shared<VQEngine7z::Shared>();
     return std::shared_ptr<VQEngineUnpacker>(new VQEngineUnpacker(std::move(archive)));
 }
 

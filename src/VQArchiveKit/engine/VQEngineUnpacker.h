@@ -115,6 +115,7 @@ public:
     static QString errorDescription(qint32 error) { return VQEngineError::description(error); }
 
 private:
+    friend class VQEngine7z;
     struct Archive;
     struct Pass;
     friend class VQEngineHelperRun;
@@ -135,6 +136,8 @@ private:
 
     // Parse
     qint32 parseWithLibarchive();
+    qint32 parseWith7z();
+    qint32 extractWith7z();
     void ensureRarFacts();
     // Names
     void makeRecord(Pass& pass, archive_entry* entry, VQEngineEntry& record);
@@ -151,7 +154,7 @@ private:
     qint32 extractEntry(Pass& pass, archive_entry* entry, const VQEngineEntry& record);
     qint32 copyData(Pass& pass, const VQEngineEntry& record);
     void reportProgress(Pass& pass, const VQEngineEntry& record, qint64 entryDone, bool force);
-    void finishLayout(Pass& pass);
+    void finishLayout(const QString& staging);
     std::optional<QByteArray> passphrase(Pass& pass);
     qint32 inSet(qint32 error) const;
 

@@ -78,7 +78,7 @@ qint32 VQEngineUnpacker::extractInProcess()
     pass.source.finish();
     if (pass.writer) {
         pass.writer->close();
-        finishLayout(pass);
+        finishLayout(pass.staging);
     }
     m_consumed = pass.reader.consumedVolumes();
     return result;
@@ -368,30 +368,29 @@ void VQEngineUnpacker::reportProgress(Pass& pass, const VQEngineEntry& record, q
     m_delegate->engine(this, record, qMin(1.0, fileFraction), totalFraction);
 }
 
-void VQEngineUnpacker::finishLayout(Pass& pass)
+void VQEngineUnpacker::finishLayout(const QString& staging)
 {
-    if (pass.staging.isEmpty())
+    if (staging.isEmpty())
         return;
-    const QStringList items =
-        QDir(pass.staging)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList items = QDir(staging).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot);
     VQFileControl& files = VQFileControl::sharedInstance();
     bool moved = true;
     if (items.size() == 1) {
         const QString wanted = m_destination + QLatin1Char('/') + items.first();
         const QString target = files.updateDesFilePathWhenExist(wanted);
-        moved = files.moveItem(pass.staging + QLatin1Char('/') + items.first(), wanted);
+        moved = files.moveItem(staging + QLatin1Char('/') + items.first(), wanted);
         if (moved && m_resetSoloDate)
             setTimes(target, QDateTime::currentSecsSinceEpoch());
     } else if (items.size() > 1) {
         const QString wanted =
             m_destination + QLatin1Char('/') + VQEngineVolumes::baseName(m_archive->path);
         const QString target = files.updateDesFilePathWhenExist(wanted);
-        moved = files.moveItem(pass.staging, wanted);
+        moved = files.moveItem(staging, wanted);
         if (moved && m_copyArchiveTime)
             setTimes(target, QFileInfo(m_archive->path).lastModified().toSecsSinceEpoch());
     }
     // A staging folder whose contents could not be moved keeps them.
     if (moved)
-        files.deleteFile(pass.staging);
+        files.deleteFile(staging);
 }

@@ -114,3 +114,40 @@ qint32 VQEngineUnpacker::parseWithLibarchive()
         m_encryptionUnsupported = true;
     return result;
 }
+
+qint32 VQEngineUnpacker::parseWith7z()
+{
+    m_parsed = true;
+    m_parseComplete = false;
+    m_parsedCount = 0;
+    m_parsedSize = 0;
+    if (m_archive->volumes.missingVolume)
+        return VQEngineError::Input;
+    VQEngine7z::Counts counts;
+    const qint32 result = VQEngine7z(*this, m_archive->sevenZip).parse(&counts);
+    if (result == VQEngineError::None) {
+        m_parsedCount = counts.entries;
+        m_parsedSize = counts.size;
+        m_parseComplete = true;
+    }
+    return result;
+}
+
+qint32 VQEngineUnpacker::extractWith7z()
+{
+    m_extractedCount = 0;
+    m_consumed.clear();
+    if (m_archive->volumes.missingVolume)
+        return VQEngineError::Input;
+    VQEngine7z::Counts counts;
+    const qint32 result =
+        VQEngine7z(*this, m_archive->sevenZip).extract(&m_extractedCount, &counts);
+    if (counts.entries > 0 && !m_parseComplete) {
+        m_parsedCount = counts.entries;
+        m_parsedSize = counts.size;
+        m_parseComplete = true;
+    }
+    if (result == VQEngineError::None || result == VQEngineError::Stopped || m_extractedCount > 0)
+        m_consumed = m_archive->volumes.files;
+    return result;
+}

@@ -1,6 +1,6 @@
 // Where a pass runs: in a helper program started for it, so that an archive that crashes
-// or wedges libarchive costs only that pass. This is the one place that chooses; a second
-// kind of helper goes beside VQEngineHelperRun and is chosen here.
+// or wedges libarchive costs only that pass; 7z archives in 7-Zip's program, where it is
+// installed (VQEngine7z). This is the one place that chooses.
 #include "VQEngineUnpacker_p.h"
 
 #include "VQEngineHelperRun.h"
@@ -8,11 +8,15 @@
 
 qint32 VQEngineUnpacker::parse()
 {
+    if (m_archive->sevenZip)
+        return parseWith7z();
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Parse);
 }
 
 qint32 VQEngineUnpacker::extract()
 {
+    if (m_archive->sevenZip)
+        return extractWith7z();
     return VQEngineHelperRun(*this, m_session).run(VQEngineProtocol::Operation::Extract);
 }
 

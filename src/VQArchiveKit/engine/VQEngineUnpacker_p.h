@@ -2,6 +2,7 @@
 // archive share, and the state of one reading pass.
 #pragma once
 
+#include "VQEngine7z.h"
 #include "VQEngineDiskWriter.h"
 #include "VQEngineEntrySource.h"
 #include "VQEngineNameDetector.h"
@@ -21,6 +22,8 @@ struct VQEngineUnpacker::Archive
 {
     QString path;
     VQEngineVolumes::Set volumes;
+    /// Set when 7-Zip's program reads this archive instead of libarchive.
+    std::shared_ptr<VQEngine7z::Shared> sevenZip;
 
     QMutex mutex; // guards everything below
     QString password;

@@ -5,12 +5,14 @@
 
 #include "VQArchiveKit/VQLAPreviewWrapper.h"
 #include "VQArchiveKit/VQLAWrapper.h"
+#include "VQArchiveKit/engine/VQEngine7z.h"
 
 #include "support/VQTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,9 @@ class EngineMessages : public EngineHostile, public ::testing::WithParamInterfac
 TEST_P(EngineMessages, NameWhatWentWrong)
 {
     const MessageCase& c = GetParam();
+    // libarchive's word on the 7z codec it does not know (7-Zip's program knows it).
+    VQEngine7z::setProgramForTesting(path(QStringLiteral("no-7zz")));
+    const auto restore = qScopeGuard([] { VQEngine7z::setProgramForTesting(QString()); });
     const QString archive = path(QString::fromLatin1(c.archive));
     const QString program = QString::fromLatin1(kPrelude) +
         QString::fromLatin1(c.program).replace(QLatin1String("%1"), QLatin1String(c.method));

@@ -2,6 +2,7 @@
 #include "VQTestArchives.h"
 
 #include "VQArchiveKit/VQLAWrapper.h"
+#include "VQArchiveKit/engine/VQEngine7z.h"
 #include "VQArchiveKit/engine/VQEngineEncodings.h"
 
 #include "support/VQTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -403,7 +405,8 @@ TEST_F(EngineTest, AesZipWithAndWithoutItsPassword)
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/a.txt")), QByteArray("aes protected\n"));
 }
 
-// libarchive cannot decrypt 7z and RAR: one clear error, no entry questions.
+// libarchive cannot decrypt 7z and RAR: one clear error, no entry questions. (7z reaches
+// libarchive only where 7-Zip's program is missing.)
 struct EncryptedCase
 {
     const char* name;
@@ -422,6 +425,8 @@ class EngineEncrypted : public EngineTest, public ::testing::WithParamInterface<
 TEST_P(EngineEncrypted, EndsWithTheUnsupportedEncryptionError)
 {
     const EncryptedCase& c = GetParam();
+    VQEngine7z::setProgramForTesting(path(QStringLiteral("no-7zz")));
+    const auto restore = qScopeGuard([] { VQEngine7z::setProgramForTesting(QString()); });
     QString archive;
     if (*c.fixture) {
         archive = VQTestArchives::rar(QString::fromLatin1(c.fixture));

@@ -4,11 +4,13 @@
 #include "VQTestArchives.h"
 
 #include "VQArchiveKit/VQFileControl.h"
+#include "VQArchiveKit/engine/VQEngine7z.h"
 #include "VQArchiveKit/engine/VQEngineError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -181,8 +183,11 @@ TEST_F(WrapperTest, GoingOnAfterACorruptEntryKeepsTheOtherEntries)
     EXPECT_EQ(VQTest::readFile(completion.path), QByteArray(1000, 'b'));
 }
 
+// Where 7-Zip's program is missing, libarchive reads 7z and cannot decrypt it.
 TEST_F(WrapperTest, EncryptedSevenZipEndsWithItsOwnErrorAndNoQuestion)
 {
+    VQEngine7z::setProgramForTesting(path(QStringLiteral("no-7zz")));
+    const auto restore = qScopeGuard([] { VQEngine7z::setProgramForTesting(QString()); });
     ASSERT_TRUE(VQTest::writeFile(path(QStringLiteral("src/a.txt")), "secret"));
     ASSERT_EQ(
         VQTest::runTool(QStringLiteral("7zz"),

@@ -323,6 +323,35 @@ TEST_F(PreviewTest, WrongPasswordEmptiesTheCacheAndAsksAgain)
               QByteArray("first secret"));
 }
 
+// A 7z with encrypted names asks while listing, one with encrypted data only when an
+// entry is extracted; either way once, and the entry lands in the cache.
+TEST_F(PreviewTest, EncryptedSevenZipListsAndExtractsAnEntry)
+{
+    for (const bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "encrypted names" : "encrypted data");
+        const QString name = headers ? QStringLiteral("names.7z") : QStringLiteral("data.7z");
+        QStringList command = {"7zz", "a", "-bd", "-pright", "%archive", "a", "d.txt"};
+        if (headers)
+            command.insert(3, QStringLiteral("-mhe=on"));
+        const QString archive = archiveWith(name, {"a/b c.txt", "d.txt"}, command);
+        Delegate asking;
+        asking.answers = {QStringLiteral("right")};
+        auto preview = std::make_shared<VQLAPreviewWrapper>();
+        preview->setDelegate(&asking);
+        const Listed listed = list(preview, archive);
+        ASSERT_TRUE(listed.ok);
+        EXPECT_EQ(asking.asked, headers ? 1 : 0);
+        EXPECT_EQ(fullPaths(allItems(listed.roots)), (QStringList{"a", "a/b c.txt", "d.txt"}));
+        const VQLAArchiveFileItemPtr entry = find(listed.roots, QStringLiteral("a/b c.txt"));
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(extract(preview, archive, {entry}).success);
+        EXPECT_EQ(asking.asked, 1);
+        EXPECT_EQ(VQTest::readFile(VQLAPreviewWrapper::itemPath(archive, *entry)),
+                  QByteArray("content of a/b c.txt"));
+        EXPECT_EQ(VQTest::listTree(cache(archive)), (QStringList{"a", "a/b c.txt"}));
+    }
+}
+
 QString manyEntries(const QString& archive, int count)
 {
     QList<ZipEntry> entries;
