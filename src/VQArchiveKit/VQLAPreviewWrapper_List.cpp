@@ -90,6 +90,10 @@ std::function<void()> VQLAPreviewWrapper::runListing(const QString& path,
     setInputPwdStruct(std::make_shared<VQLibArchivePassword>());
 
     setParseError(engine->parse());
+    // An archive whose names are encrypted is read only with its password: a listing that
+    // ends at a wrong or missing one says so, not that the archive is damaged.
+    if (parseError() == VQEngineError::WrongPassword)
+        inputPwdStruct()->setPwdFailedBreak(true);
     if (!parseLetsListingGoOn(parseError()))
         return failed();
 

@@ -140,13 +140,13 @@ void PreviewExtensionHostileTest::hostileArchives_data()
     QCOMPARE(VQTest::runTool("7zz", {"a", "-bd", "-pword", "-mhe=on", sevenZip, "inside.txt"},
                              source.path()),
              0);
+    // Its names are read only with the password, which the previewer never asks for.
     QTest::newRow("7z with encrypted names")
-        << sevenZip << false << localized(PreviewViewController::encryptionUnsupportedKey);
+        << sevenZip << false << localized(PreviewViewController::listingPasswordKey);
     const QString sevenData = m_dir.filePath("protected-data.7z");
     QCOMPARE(VQTest::runTool("7zz", {"a", "-bd", "-pword", sevenData, "inside.txt"}, source.path()),
              0);
-    QTest::newRow("7z with encrypted data")
-        << sevenData << false << localized(PreviewViewController::encryptionUnsupportedKey);
+    QTest::newRow("7z with encrypted data") << sevenData << true << QString();
 
     // The first volume of a split zip, alone.
     QVERIFY(VQTest::writeFile(source.filePath("data.bin"), VQTest::randomBytes(200000, 5)));
