@@ -25,9 +25,7 @@ std::optional<T> readOptional(Reader& in)
     return has ? std::optional<T>(value) : std::nullopt;
 }
 
-// A list written as a count and its items; a count beyond reason fails the reader.
-constexpr quint32 kMaxListed = 100000;
-
+// A list is written as a count and its items; a count beyond reason fails the reader.
 void writeList(Writer& out, const QStringList& list)
 {
     out << quint32(list.size());
@@ -75,6 +73,25 @@ Reader& operator>>(Reader& in, RunState& s)
         s.parsed >> s.parseComplete >> s.encryptionUnsupported >> s.parsedCount >> s.parsedSize >>
         s.extractedCount;
     s.consumed = readList(in);
+    return in;
+}
+
+Writer& operator<<(Writer& out, const VQEngineExtractionRule& rule)
+{
+    out << quint8(rule.kind);
+    writeList(out, rule.paths);
+    return out;
+}
+
+Reader& operator>>(Reader& in, VQEngineExtractionRule& rule)
+{
+    quint8 kind = 0;
+    in >> kind;
+    if (kind > VQEngineExtractionRule::ChosenPaths)
+        in.fail();
+    rule = VQEngineExtractionRule();
+    rule.kind = VQEngineExtractionRule::Kind(kind);
+    rule.paths = readList(in);
     return in;
 }
 

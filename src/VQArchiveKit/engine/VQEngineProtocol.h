@@ -6,6 +6,7 @@
 
 #include "VQEngineEntry.h"
 #include "VQEngineString.h"
+#include "VQEngineUnpackerDelegate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +45,8 @@ enum class Operation : quint8 { Parse = 1, Extract = 2 };
 
 /// A frame's payload is at most this long; a longer one is garbage.
 constexpr quint32 kMaxFrame = 64U << 20;
+/// A list in a frame has at most this many items; a longer one is garbage.
+constexpr quint32 kMaxListed = 100000;
 
 /// What a pass needs to know of its unpacker, and what it hands back: the same fields
 /// both ways (the switches only count on the way in).
@@ -123,6 +126,9 @@ private:
 
 Writer& operator<<(Writer& out, const RunState& state);
 Reader& operator>>(Reader& in, RunState& state);
+Writer& operator<<(Writer& out, const VQEngineExtractionRule& rule);
+/// An unknown kind fails the reader.
+Reader& operator>>(Reader& in, VQEngineExtractionRule& rule);
 void writeString(Writer& out, const VQEngineString& string);
 VQEngineString readString(Reader& in);
 void writeEntry(Writer& out, const VQEngineEntry& entry);

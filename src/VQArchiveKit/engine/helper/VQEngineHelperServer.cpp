@@ -125,7 +125,7 @@ int VQEngineHelperServer::serve()
         quint8 operation = 0;
         QString path;
         VQEngineProtocol::RunState state;
-        in >> operation >> path >> state;
+        in >> operation >> path >> state >> m_rule;
         if (!in.ok())
             return VQEngineHelperRun::kExitBadRequest;
         if (!unpacker || unpacker->archivePath() != path) {
@@ -193,6 +193,8 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
                                   const QString& to)
 {
     testHook(shouldExtractEntry);
+    if (!m_listing && m_rule.kind != VQEngineExtractionRule::Ask)
+        return !m_stop && m_rule.allows(shouldExtractEntry);
     const QByteArray entry = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
         VQEngineProtocol::writeEntry(out, shouldExtractEntry);
         out << to;

@@ -47,6 +47,7 @@ private:
     VQEngineProtocol::FrameReader m_reader;
     bool m_stop = false;
     bool m_listing = false;
+    VQEngineExtractionRule m_rule;
     QByteArray m_out;
     std::chrono::steady_clock::time_point m_flushed;
     std::chrono::steady_clock::time_point m_stopsRead;
