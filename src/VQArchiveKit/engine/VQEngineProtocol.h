@@ -138,6 +138,9 @@ QByteArray payload(const std::function<void(Writer&)>& fill);
 
 /// Appends a whole frame to bytes that go out later in one write.
 void appendFrame(QByteArray& out, Frame type, const QByteArray& payload);
+/// Appends a whole frame whose payload fill writes in place: no payload of its own to
+/// allocate and copy, which counts for a listing of many entries.
+void appendFrame(QByteArray& out, Frame type, const std::function<void(Writer&)>& fill);
 /// Writes bytes, waiting while the socket is full (at most timeoutMs in all, or for ever
 /// with -1); false when the peer is gone or reads nothing for that long.
 bool writeAll(int fd, const QByteArray& bytes, int timeoutMs = -1);
