@@ -69,6 +69,22 @@ bool VQLAPreviewWrapper::engine(VQEngineUnpacker* engine, const VQEngineEntry& s
     return isChosen(record.path);
 }
 
+VQEngineExtractionRule VQLAPreviewWrapper::engineExtractionRule(VQEngineUnpacker* engine)
+{
+    // The selecting pass's answer above, applied by the engine itself; a listing and a
+    // pass whose choices are logged keep being asked.
+    VQEngineExtractionRule rule;
+    if (!m_pass.selecting || engine != m_pass.engine || lcSelection().isDebugEnabled())
+        return rule;
+    if (m_pass.selectEverything) {
+        rule.kind = VQEngineExtractionRule::AllButResourceForks;
+    } else {
+        rule.kind = VQEngineExtractionRule::ChosenPaths;
+        rule.paths = m_pass.chosenTexts;
+    }
+    return rule;
+}
+
 void VQLAPreviewWrapper::engine(VQEngineUnpacker*, const VQEngineEntry&, qint64, qint64,
                                 qint64 totalProgress, qint64 totalOf)
 {

@@ -125,6 +125,7 @@ public:
     bool engineShouldStopParsing(VQEngineUnpacker* engine) override;
     bool engine(VQEngineUnpacker* engine, const VQEngineEntry& shouldExtractEntry,
                 const QString& to) override;
+    VQEngineExtractionRule engineExtractionRule(VQEngineUnpacker* engine) override;
     void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,
                 qint64 fileProgress, qint64 of, qint64 totalProgress, qint64 totalOf) override;
     void engine(VQEngineUnpacker* engine, const VQEngineEntry& estimatedProgressForEntry,

@@ -25,6 +25,14 @@ bool VQLAWrapper::engine(VQEngineUnpacker*, const VQEngineEntry& shouldExtractEn
     return !shouldExtractEntry.hasResourceForkKey();
 }
 
+VQEngineExtractionRule VQLAWrapper::engineExtractionRule(VQEngineUnpacker*)
+{
+    // The answer above, applied by the engine itself.
+    VQEngineExtractionRule rule;
+    rule.kind = VQEngineExtractionRule::AllButResourceForks;
+    return rule;
+}
+
 void VQLAWrapper::engine(VQEngineUnpacker*, const VQEngineEntry&, qint64, qint64,
                          qint64 totalProgress, qint64 totalOf)
 {

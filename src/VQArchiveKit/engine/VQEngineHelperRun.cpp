@@ -182,8 +182,15 @@ qint32 VQEngineHelperRun::run(VQEngineProtocol::Operation operation)
 {
     m_operation = operation;
     const QString archive = m_unpacker.archivePath();
+    // A delegate whose answer follows from the entry alone lets the helper decide: no
+    // round trip per entry.
+    VQEngineExtractionRule rule;
+    if (operation == VQEngineProtocol::Operation::Extract && m_unpacker.delegate())
+        rule = m_unpacker.delegate()->engineExtractionRule(&m_unpacker);
+    if (rule.paths.size() > qsizetype(VQEngineProtocol::kMaxListed))
+        rule = VQEngineExtractionRule();
     const QByteArray request = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
-        out << quint8(operation) << archive << m_unpacker.runState();
+        out << quint8(operation) << archive << m_unpacker.runState() << rule;
     });
     // A waiting helper that went away all the same is replaced, once.
     if (!reuse() || !send(Frame::Request, request)) {
@@ -358,7 +365,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         in >> file >> of >> total >> totalOf;
         if (!in.ok())
             return false;
-        if (delegate)
+        if (delegate && !m_stopping)
             delegate->engine(&m_unpacker, entry, file, of, total, totalOf);
         return true;
     }
@@ -368,7 +375,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         in >> file >> total;
         if (!in.ok())
             return false;
-        if (delegate)
+        if (delegate && !m_stopping)
             delegate->engine(&m_unpacker, entry, file, total);
         return true;
     }
@@ -379,10 +386,19 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         in >> target >> error;
         if (!in.ok())
             return false;
-        if (error == VQEngineError::None)
-            ++m_unpacker.m_extractedCount;
-        if (delegate)
-            delegate->engine(&m_unpacker, entry, target, error);
+        // Entries the helper wrote before it heard a stop are not the delegate's news:
+        // a pass in this process would have stopped before them.
+        if (!m_stopping) {
+            if (error == VQEngineError::None)
+                ++m_unpacker.m_extractedCount;
+            if (delegate)
+                delegate->engine(&m_unpacker, entry, target, error);
+            // Asked after each entry, as a pass in this process would be before the next
+            // one: a stop from this very callback (the user's, a wrong password, no to
+            // "continue") is sent before the helper goes on, when it waits for Sync.
+            if (askStop())
+                sendStop();
+        }
         if (error != VQEngineError::None) {
             // The delegate may have withdrawn the password (a wrong one): the next entry
             // must ask again.
@@ -435,6 +451,10 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         if (!in.ok())
             return false;
         m_unpacker.applyRunState(state);
+        // A helper that decides entries itself may finish before a stop reaches it; the
+        // pass stopped all the same, as it would have in this process.
+        if (m_stopping && result == VQEngineError::None)
+            result = VQEngineError::Stopped;
         m_result = result;
         m_done = true;
         return true;

@@ -25,9 +25,7 @@ std::optional<T> readOptional(Reader& in)
     return has ? std::optional<T>(value) : std::nullopt;
 }
 
-// A list written as a count and its items; a count beyond reason fails the reader.
-constexpr quint32 kMaxListed = 100000;
-
+// A list is written as a count and its items; a count beyond reason fails the reader.
 void writeList(Writer& out, const QStringList& list)
 {
     out << quint32(list.size());
@@ -75,6 +73,25 @@ Reader& operator>>(Reader& in, RunState& s)
         s.parsed >> s.parseComplete >> s.encryptionUnsupported >> s.parsedCount >> s.parsedSize >>
         s.extractedCount;
     s.consumed = readList(in);
+    return in;
+}
+
+Writer& operator<<(Writer& out, const VQEngineExtractionRule& rule)
+{
+    out << quint8(rule.kind);
+    writeList(out, rule.paths);
+    return out;
+}
+
+Reader& operator>>(Reader& in, VQEngineExtractionRule& rule)
+{
+    quint8 kind = 0;
+    in >> kind;
+    if (kind > VQEngineExtractionRule::ChosenPaths)
+        in.fail();
+    rule = VQEngineExtractionRule();
+    rule.kind = VQEngineExtractionRule::Kind(kind);
+    rule.paths = readList(in);
     return in;
 }
 
@@ -200,6 +217,18 @@ void appendFrame(QByteArray& out, Frame type, const QByteArray& payload)
     out.append(payload);
 }
 
+void appendFrame(QByteArray& out, Frame type, const std::function<void(Writer&)>& fill)
+{
+    Writer writer;
+    writer.bytes.swap(out);
+    const qsizetype start = writer.bytes.size();
+    writer << quint32(0) << quint8(type);
+    fill(writer);
+    const quint32 length = quint32(writer.bytes.size() - start - 5);
+    std::memcpy(writer.bytes.data() + start, &length, sizeof length);
+    writer.bytes.swap(out);
+}
+
 bool writeAll(int fd, const QByteArray& bytes, int timeoutMs)
 {
     int waited = 0;
@@ -233,19 +262,22 @@ bool writeFrame(int fd, Frame type, const QByteArray& payload, int timeoutMs)
 FrameReader::Status FrameReader::fill()
 {
     if (m_start > 0 && m_start == m_buffer.size()) {
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its room
         m_start = 0;
     }
-    char chunk[64 * 1024];
+    // Read straight into the buffer's end: no copy of every byte through the stack.
+    constexpr qsizetype kChunk = 64 * 1024;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + kChunk);
     ssize_t got;
     do {
-        got = ::read(m_fd, chunk, sizeof chunk);
+        got = ::read(m_fd, m_buffer.data() + had, size_t(kChunk));
     } while (got < 0 && errno == EINTR);
+    m_buffer.resize(had + qMax<ssize_t>(got, 0));
     if (got == 0)
         return Closed;
     if (got < 0)
         return errno == EAGAIN ? More : Closed;
-    m_buffer.append(chunk, got);
     return More;
 }
 

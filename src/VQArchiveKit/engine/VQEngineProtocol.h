@@ -6,6 +6,7 @@
 
 #include "VQEngineEntry.h"
 #include "VQEngineString.h"
+#include "VQEngineUnpackerDelegate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +45,8 @@ enum class Operation : quint8 { Parse = 1, Extract = 2 };
 
 /// A frame's payload is at most this long; a longer one is garbage.
 constexpr quint32 kMaxFrame = 64U << 20;
+/// A list in a frame has at most this many items; a longer one is garbage.
+constexpr quint32 kMaxListed = 100000;
 
 /// What a pass needs to know of its unpacker, and what it hands back: the same fields
 /// both ways (the switches only count on the way in).
@@ -123,6 +126,9 @@ private:
 
 Writer& operator<<(Writer& out, const RunState& state);
 Reader& operator>>(Reader& in, RunState& state);
+Writer& operator<<(Writer& out, const VQEngineExtractionRule& rule);
+/// An unknown kind fails the reader.
+Reader& operator>>(Reader& in, VQEngineExtractionRule& rule);
 void writeString(Writer& out, const VQEngineString& string);
 VQEngineString readString(Reader& in);
 void writeEntry(Writer& out, const VQEngineEntry& entry);
@@ -132,6 +138,9 @@ QByteArray payload(const std::function<void(Writer&)>& fill);
 
 /// Appends a whole frame to bytes that go out later in one write.
 void appendFrame(QByteArray& out, Frame type, const QByteArray& payload);
+/// Appends a whole frame whose payload fill writes in place: no payload of its own to
+/// allocate and copy, which counts for a listing of many entries.
+void appendFrame(QByteArray& out, Frame type, const std::function<void(Writer&)>& fill);
 /// Writes bytes, waiting while the socket is full (at most timeoutMs in all, or for ever
 /// with -1); false when the peer is gone or reads nothing for that long.
 bool writeAll(int fd, const QByteArray& bytes, int timeoutMs = -1);

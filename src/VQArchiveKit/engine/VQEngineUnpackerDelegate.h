@@ -5,11 +5,37 @@
 
 #include "VQArchiveKit/VQArchiveKitExport.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class VQEngineEntry;
 class VQEngineString;
 class VQEngineUnpacker;
+
+/// How a delegate answers "should this entry be extracted" when the answer follows from
+/// the entry alone: the engine then applies the rule itself and asks nothing per entry,
+/// which spares an engine running in another process a round trip for every entry.
+struct VQARCHIVEKIT_EXPORT VQEngineExtractionRule
+{
+    enum Kind : quint8 {
+        /// Ask the delegate about every entry.
+        Ask = 0,
+        /// Every entry but those with a resource-fork key.
+        AllButResourceForks = 1,
+        /// Entries without a resource-fork key whose path, or a folder above it, is one
+        /// of paths.
+        ChosenPaths = 2,
+    };
+    Kind kind = Ask;
+    QStringList paths;
+
+    /// The rule's answer for an entry (Ask: yes, as the delegate without an answer).
+    bool allows(const VQEngineEntry& entry) const;
+
+private:
+    mutable QSet<QString> m_chosen;
+};
 
 class VQARCHIVEKIT_EXPORT VQEngineUnpackerDelegate
 {
@@ -24,6 +50,9 @@ public:
     /// Should this entry be written to the path `to`? Default: yes.
     virtual bool engine(VQEngineUnpacker* engine, const VQEngineEntry& shouldExtractEntry,
                         const QString& to);
+    /// Asked once before an extraction: a rule other than Ask answers for the delegate,
+    /// and the question above is then not asked for that extraction. Default: Ask.
+    virtual VQEngineExtractionRule engineExtractionRule(VQEngineUnpacker* engine);
     /// Exact progress: bytes of the entry done of its size, bytes of the archive done of
     /// the sum of all entries' sizes. Reported only when that sum is known and not 0.
     virtual void engine(VQEngineUnpacker* engine, const VQEngineEntry& progressForEntry,

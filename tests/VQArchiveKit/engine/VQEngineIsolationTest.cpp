@@ -11,6 +11,7 @@
 #include "support/VQTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,98 @@ INSTANTIATE_TEST_SUITE_P(
                       Misbehaviour{"garbageOnTheSocket", "garbage:1", -1, kLong, 0, E::Unreadable},
                       Misbehaviour{"socketClosedEarly", "close:1", -1, kLong, 0, E::Unreadable}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A delegate that names its rule once is not asked about each entry: the helper applies
+// the rule, and writes what the delegate's answers would have chosen.
+class RuleDelegate : public VQEngineTestDelegate
+{
+public:
+    VQEngineExtractionRule rule;
+    VQEngineExtractionRule engineExtractionRule(VQEngineUnpacker*) override { return rule; }
+};
+
+struct RuleCase
+{
+    const char* name;
+    VQEngineExtractionRule::Kind kind;
+    QStringList paths;
+    QStringList written;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EngineRules : public ::testing::TestWithParam<RuleCase>
+{ };
+
+TEST_P(EngineRules, HelperDecidesWithoutAsking)
+{
+    const RuleCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("rules.zip"));
+    ASSERT_TRUE(
+        VQTestArchives::writeZip(archive,
+                                 {ZipEntry{"docs/a.txt", "a"}, ZipEntry{"docs/sub/b.txt", "b"},
+                                  ZipEntry{"docsmore.txt", "m"}, ZipEntry{"top.txt", "t"},
+                                  ZipEntry{"__MACOSX/docs/._a.txt", "fork"}}));
+    const QString into = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(into);
+    RuleDelegate delegate;
+    delegate.rule.kind = c.kind;
+    delegate.rule.paths = c.paths;
+    auto engine = VQEngineUnpacker::unpackerForPath(archive);
+    engine->setDelegate(&delegate);
+    engine->setDestination(into);
+    EXPECT_EQ(engine->extract(), E::None);
+    EXPECT_TRUE(delegate.offered.isEmpty()) << "asked about an entry all the same";
+    QStringList files;
+    for (const QString& path : VQTest::listTree(into)) {
+        if (QFileInfo(into + QLatin1Char('/') + path).isFile())
+            files.append(path);
+    }
+    EXPECT_EQ(files, c.written);
+    EXPECT_EQ(delegate.results.size(), c.written.size()) << "didExtract for each written entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineRules,
+    ::testing::Values(RuleCase{"allButForks",
+                               VQEngineExtractionRule::AllButResourceForks,
+                               {},
+                               {"docs/a.txt", "docs/sub/b.txt", "docsmore.txt", "top.txt"}},
+                      RuleCase{"aFolderAndWhatIsInIt",
+                               VQEngineExtractionRule::ChosenPaths,
+                               {"docs"},
+                               {"docs/a.txt", "docs/sub/b.txt"}},
+                      RuleCase{"oneFileDeepDown",
+                               VQEngineExtractionRule::ChosenPaths,
+                               {"docs/sub/b.txt", "missing"},
+                               {"docs/sub/b.txt"}},
+                      RuleCase{"nothingChosen", VQEngineExtractionRule::ChosenPaths, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop asked for in the delegate's own callback stops the pass even when the helper,
+// deciding entries itself, got to the end first.
+TEST(EngineRulesStop, StopFromACallbackStopsThePass)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("many.zip"));
+    QList<ZipEntry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.append(ZipEntry{QStringLiteral("f%1.txt").arg(i).toUtf8(), "data"});
+    ASSERT_TRUE(VQTestArchives::writeZip(archive, entries));
+    RuleDelegate delegate;
+    delegate.rule.kind = VQEngineExtractionRule::AllButResourceForks;
+    delegate.stopAfterEntries = 3;
+    auto engine = VQEngineUnpacker::unpackerForPath(archive);
+    engine->setDelegate(&delegate);
+    engine->setDestination(dir.filePath(QStringLiteral("out")));
+    QDir().mkpath(engine->destination());
+    EXPECT_EQ(engine->extract(), E::Stopped);
+    EXPECT_EQ(delegate.results.size(), 3) << "entries after the stop were reported";
+}
 
 // Many runs at once, as the task limit allows, each start a helper from their own thread.
 TEST_F(EngineRuns, ManyRunsAtOnceEachGetTheirOwnHelper)

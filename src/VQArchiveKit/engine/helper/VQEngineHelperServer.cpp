@@ -46,6 +46,19 @@ VQEngineHelperServer::VQEngineHelperServer(int socket)
 void VQEngineHelperServer::send(Frame type, const QByteArray& payload, bool notice)
 {
     VQEngineProtocol::appendFrame(m_out, type, payload);
+    flushIfDue(notice);
+}
+
+void VQEngineHelperServer::send(Frame type,
+                                const std::function<void(VQEngineProtocol::Writer&)>& fill,
+                                bool notice)
+{
+    VQEngineProtocol::appendFrame(m_out, type, fill);
+    flushIfDue(notice);
+}
+
+void VQEngineHelperServer::flushIfDue(bool notice)
+{
     // Progress must keep moving on the application's side while a long entry is written.
     const auto now = std::chrono::steady_clock::now();
     if (!notice || m_out.size() >= kBatchBytes || now - m_flushed >= kBatchTime)
@@ -58,7 +71,8 @@ void VQEngineHelperServer::flush()
         return;
     if (!VQEngineProtocol::writeAll(m_socket, m_out))
         lost("the application is gone");
-    m_out.clear();
+    // Keeps its room for the next batch.
+    m_out.resize(0);
     m_flushed = std::chrono::steady_clock::now();
 }
 
@@ -125,7 +139,7 @@ int VQEngineHelperServer::serve()
         quint8 operation = 0;
         QString path;
         VQEngineProtocol::RunState state;
-        in >> operation >> path >> state;
+        in >> operation >> path >> state >> m_rule;
         if (!in.ok())
             return VQEngineHelperRun::kExitBadRequest;
         if (!unpacker || unpacker->archivePath() != path) {
@@ -193,15 +207,17 @@ bool VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& should
                                   const QString& to)
 {
     testHook(shouldExtractEntry);
-    const QByteArray entry = VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
+    if (!m_listing && m_rule.kind != VQEngineExtractionRule::Ask)
+        return !m_stop && m_rule.allows(shouldExtractEntry);
+    const auto entry = [&](VQEngineProtocol::Writer& out) {
         VQEngineProtocol::writeEntry(out, shouldExtractEntry);
         out << to;
-    });
+    };
     if (m_listing) {
         send(Frame::Listed, entry, true);
         return false;
     }
-    send(Frame::Offer, entry);
+    send(Frame::Offer, entry, false);
     VQEngineProtocol::Reader in(awaitAnswer(Frame::Answer));
     bool yes = false;
     in >> yes;
@@ -212,31 +228,37 @@ void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& progre
                                   qint64 fileProgress, qint64 of, qint64 totalProgress,
                                   qint64 totalOf)
 {
-    send(Frame::Progress, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
-             VQEngineProtocol::writeEntry(out, progressForEntry);
-             out << fileProgress << of << totalProgress << totalOf;
-         }),
-         true);
+    send(
+        Frame::Progress,
+        [&](VQEngineProtocol::Writer& out) {
+            VQEngineProtocol::writeEntry(out, progressForEntry);
+            out << fileProgress << of << totalProgress << totalOf;
+        },
+        true);
 }
 
 void VQEngineHelperServer::engine(VQEngineUnpacker*, const VQEngineEntry& estimatedProgressForEntry,
                                   double fileProgress, double totalProgress)
 {
-    send(Frame::Estimate, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
-             VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
-             out << fileProgress << totalProgress;
-         }),
-         true);
+    send(
+        Frame::Estimate,
+        [&](VQEngineProtocol::Writer& out) {
+            VQEngineProtocol::writeEntry(out, estimatedProgressForEntry);
+            out << fileProgress << totalProgress;
+        },
+        true);
 }
 
 void VQEngineHelperServer::engine(VQEngineUnpacker* engine, const VQEngineEntry& didExtractEntry,
                                   const QString& to, qint32 error)
 {
-    send(Frame::Extracted, VQEngineProtocol::payload([&](VQEngineProtocol::Writer& out) {
-             VQEngineProtocol::writeEntry(out, didExtractEntry);
-             out << to << error;
-         }),
-         error == VQEngineError::None);
+    send(
+        Frame::Extracted,
+        [&](VQEngineProtocol::Writer& out) {
+            VQEngineProtocol::writeEntry(out, didExtractEntry);
+            out << to << error;
+        },
+        error == VQEngineError::None);
     if (error == VQEngineError::None)
         return;
     // The application's delegate may have withdrawn the password of a failed entry.

@@ -37,6 +37,10 @@ private:
     /// Sends a frame; a notice (no answer awaited) may wait in a buffer for a moment, so
     /// that a listing of many entries takes few writes.
     void send(VQEngineProtocol::Frame type, const QByteArray& payload = {}, bool notice = false);
+    /// The same, with the payload written in place.
+    void send(VQEngineProtocol::Frame type,
+              const std::function<void(VQEngineProtocol::Writer&)>& fill, bool notice);
+    void flushIfDue(bool notice);
     void flush();
     /// Waits for the answer of the given type (noting a stop that comes first).
     QByteArray awaitAnswer(VQEngineProtocol::Frame type);
@@ -47,6 +51,7 @@ private:
     VQEngineProtocol::FrameReader m_reader;
     bool m_stop = false;
     bool m_listing = false;
+    VQEngineExtractionRule m_rule;
     QByteArray m_out;
     std::chrono::steady_clock::time_point m_flushed;
     std::chrono::steady_clock::time_point m_stopsRead;
