@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace std::chrono;
 using VQEngineProtocol::Frame;
@@ -387,8 +388,11 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         if (!in.ok())
             return false;
         // Entries the helper wrote before it heard a stop are not the delegate's news:
-        // a pass in this process would have stopped before them.
-        if (!m_stopping) {
+        // a pass in this process would have stopped before them. The entry that asked a
+        // question is: it had begun, and its ending (a cancelled password ends it as a
+        // wrong one) is what the delegate resets its state by.
+        const bool asked = std::exchange(m_entryAsked, false);
+        if (!m_stopping || asked) {
             if (error == VQEngineError::None)
                 ++m_unpacker.m_extractedCount;
             if (delegate)
@@ -396,7 +400,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             // Asked after each entry, as a pass in this process would be before the next
             // one: a stop from this very callback (the user's, a wrong password, no to
             // "continue") is sent before the helper goes on, when it waits for Sync.
-            if (askStop())
+            if (!m_stopping && askStop())
                 sendStop();
         }
         if (error != VQEngineError::None) {
@@ -413,6 +417,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
     case Frame::NeedsPassword: {
         const QString text = delegate ? delegate->engineNeedsPassword(&m_unpacker) : QString();
         questionAnswered();
+        m_entryAsked = true;
         m_unpacker.setPassword(text.isNull() ? QString(QLatin1String("")) : text);
         const QString encoding = m_unpacker.passwordEncoding();
         return send(Frame::PasswordAnswer,
@@ -426,6 +431,7 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
             return false;
         const QString answer = delegate ? delegate->engine(&m_unpacker, name) : QString();
         questionAnswered();
+        m_entryAsked = true;
         return send(Frame::EncodingAnswer,
                     VQEngineProtocol::payload(
                         [&](VQEngineProtocol::Writer& out) { out << answer.isNull() << answer; }));

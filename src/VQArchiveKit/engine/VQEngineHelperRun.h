@@ -93,5 +93,8 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_stopping = false;
     bool m_answered = false;
+    // A question (password, encoding) was answered for the entry the helper is on: that
+    // entry's result is the delegate's news even when a stop went out meanwhile.
+    bool m_entryAsked = false;
     std::chrono::steady_clock::time_point m_stopDeadline;
 };
