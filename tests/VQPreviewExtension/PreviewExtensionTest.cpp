@@ -17,6 +17,7 @@
 #include "VQPreviewExtension/VQPreviewExtensionProgram.h"
 #include "VQPreviewExtension/VQPreviewProcessFolder.h"
 
+#include "support/VQDesktopFakes.h"
 #include "support/VQTestArchives.h"
 #include "support/VQTestSupport.h"
 
@@ -94,22 +95,6 @@ public:
 private:
     QTemporaryFile m_file;
     int m_saved = -1;
-};
-
-class FileHandler : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-class RecordingRevealer : public VQFileRevealer
-{
-public:
-    QList<QUrl> revealed;
-    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override { revealed += urls; }
 };
 
 } // namespace
@@ -501,12 +486,10 @@ void PreviewExtensionTest::filesThatWouldRunAreNotOpened()
     select(controller.get(), entry);
     const QString path = cachePath(m_archive, entry);
     QVERIFY(VQTest::waitUntil([&] { return shows(controller.get(), path); }));
-    FileHandler handler;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
-    RecordingRevealer revealer;
+    VQTest::OpenedFiles handler;
+    VQTest::RecordingRevealer revealer;
     VQFileRevealer::setShared(&revealer);
     controller->preview()->openButton()->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     VQFileRevealer::setShared(nullptr);
     const QList<QUrl> expected{QUrl::fromLocalFile(path)};
     QCOMPARE(handler.opened, opens ? expected : QList<QUrl>());

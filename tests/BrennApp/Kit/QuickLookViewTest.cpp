@@ -4,34 +4,14 @@
 #include "BrennApp/Common/VQFileRevealer.h"
 #include "SharedWidgets/VQQuickLookView.h"
 
+#include "support/VQDesktopFakes.h"
 #include "support/VQTestSupport.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-class FileHandler : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-class RecordingRevealer : public VQFileRevealer
-{
-public:
-    QList<QUrl> revealed;
-    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override { revealed += urls; }
-};
-
-} // namespace
 
 class QuickLookViewTest : public QObject
 {
@@ -76,15 +56,13 @@ void QuickLookViewTest::openRefusesWhatWouldRun()
     if (executable)
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
 
-    FileHandler handler;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
-    RecordingRevealer revealer;
+    VQTest::OpenedFiles handler;
+    VQTest::RecordingRevealer revealer;
     VQFileRevealer::setShared(&revealer);
     VQQuickLookView view;
     view.setPreviewItemURL(QUrl::fromLocalFile(path));
     QVERIFY(view.openButton()->isEnabled());
     view.openButton()->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     VQFileRevealer::setShared(nullptr);
 
     const QList<QUrl> expected{QUrl::fromLocalFile(path)};

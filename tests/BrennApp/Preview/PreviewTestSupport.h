@@ -8,6 +8,7 @@
 #include "BrennApp/Common/VQFileChooser.h"
 #include "BrennApp/Common/VQFileRevealer.h"
 
+#include "support/VQDesktopFakes.h"
 #include "support/VQTestArchives.h"
 
 #include "VQArchiveKit/VQLAArchiveFileItem.h"
@@ -72,18 +73,7 @@ private:
     QStringList m_events;
 };
 
-class RecordingRevealer : public VQFileRevealer
-{
-public:
-    QList<QUrl> revealed;
-    /// The requests, each with its files.
-    QList<QList<QUrl>> requests;
-    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override
-    {
-        revealed += urls;
-        requests.append(urls);
-    }
-};
+using RecordingRevealer = VQTest::RecordingRevealer;
 
 /// The folder sheet, answered by itself a moment after it was asked.
 class AnsweringChooser : public VQFileChooser
