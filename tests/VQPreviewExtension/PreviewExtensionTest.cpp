@@ -22,7 +22,6 @@
 #include "support/VQTestSupport.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
