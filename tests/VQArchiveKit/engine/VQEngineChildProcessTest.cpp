@@ -66,12 +66,14 @@ TEST(EngineChildProcess, ChildGetsOnlyItsDescriptorsAndNoNewPrivileges)
     options.addressSpaceLimit = 1ULL << 32;
     options.dataLimit = 1ULL << 31;
     const QByteArray printed =
-        runShell(QStringLiteral("echo hello >&3; ls /proc/$$/fd | tr '\\n' ' '; echo; "
+        // The shell's own descriptors, listed without a pipe: a pipe's ends would be the
+        // shell's too while the listing runs.
+        runShell(QStringLiteral("echo hello >&3; ls /proc/$$/fd; "
                                 "readlink /proc/$$/fd/0; grep ^NoNewPrivs /proc/$$/status; "
                                 "ulimit -v; ulimit -d"),
                  options);
     EXPECT_EQ(printed,
-              "0 1 2 3 \n/dev/null\nNoNewPrivs:\t1\n" + QByteArray::number(1 << 22) + "\n" +
+              "0\n1\n2\n3\n/dev/null\nNoNewPrivs:\t1\n" + QByteArray::number(1 << 22) + "\n" +
                   QByteArray::number(1 << 21) + "\n");
     ::close(pair[1]);
     char hello[7] = {};
