@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,9 @@ struct Archive
 int main(int argc, char** argv)
 {
     BenchStart::nameTimeZone();
+    // As the application does at its start: the helper loads while the program does.
+    if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
+        VQArchiveKit::prestartEngine();
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
     const QStringList args = app.arguments();

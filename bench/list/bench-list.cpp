@@ -149,6 +149,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-list"));
     VQArchiveKit::ensureUtf8Ctype();
+    // As the application does: a helper waits for each listing.
+    VQArchiveKit::prestartEngine();
 
     int runs = kDefaultRuns;
     QString work = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() +

@@ -41,6 +41,7 @@ int main(int argc, char* argv[])
     VQApplicationInstance instance;
     if (instance.claim(launchUrls) != VQApplicationInstance::Claim::primary)
         return instance.exitCode();
+    VQArchiveKit::prestartEngine();
 
     AppDelegate delegate;
     delegate.setApplicationInstance(&instance);

@@ -1,5 +1,7 @@
 #include "VQArchiveKit.h"
 
+#include "engine/VQEngineHelperSpare.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -79,6 +81,11 @@ void ensureUtf8Ctype()
 {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+void prestartEngine()
+{
+    VQEngineHelperSpare::enable();
 }
 
 } // namespace VQArchiveKit

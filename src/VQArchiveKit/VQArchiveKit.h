@@ -68,6 +68,12 @@ VQARCHIVEKIT_EXPORT void ensureUtf8Ctype();
 /// stay as local as before and the conversions cost nothing.
 VQARCHIVEKIT_EXPORT void ensureLocalTimeZone();
 
+/// Starts the archive engine's helper program in the background and from then on keeps
+/// one waiting for the next run, so that a run does not wait for a program start. Call it
+/// in programs that read archives, after ensureLocalTimeZone(): a waiting helper has the
+/// environment of its start, and a run whose environment differs starts its own.
+VQARCHIVEKIT_EXPORT void prestartEngine();
+
 /// The TZ value naming the zone that the zone file at localtime holds: the zone's name
 /// when the file is a link into a zone database ("Europe/Berlin"), else the file itself
 /// (":/etc/localtime"), which the C library then reads once.

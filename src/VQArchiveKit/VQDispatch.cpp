@@ -1,6 +1,7 @@
 #include "VQDispatch.h"
 
 #include "VQPendingQuestion.h"
+#include "engine/VQEngineHelperSpare.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -39,6 +40,7 @@ QThreadPool* pool()
 void finishRuns()
 {
     closing = true;
+    VQEngineHelperSpare::shutdown();
     VQPendingQuestion::cancelAll(false);
     if (!pool()->waitForDone(kClosingWaitMs))
         qWarning() << "VQArchiveKit: runs still going when the application object goes";

@@ -12,5 +12,6 @@ int main(int argc, char* argv[])
     // Before any thread exists, as the library asks of every program.
     VQArchiveKit::ensureLocalTimeZone();
     QApplication app(argc, argv);
+    VQArchiveKit::prestartEngine();
     return VQPreviewExtensionProgram::run(QApplication::arguments().mid(1));
 }

@@ -156,7 +156,11 @@ bool VQEngineChildProcess::start(const Options& options, QString* error)
     for (QByteArray& argument : p.argStore)
         p.argv.push_back(argument.data());
     p.argv.push_back(nullptr);
-    if (options.environment) {
+    if (options.environmentBytes) {
+        p.envStore.assign(options.environmentBytes->begin(), options.environmentBytes->end());
+        for (QByteArray& entry : p.envStore)
+            p.envp.push_back(entry.data());
+    } else if (options.environment) {
         for (const QString& entry : *options.environment)
             p.envStore.push_back(entry.toLocal8Bit());
         for (QByteArray& entry : p.envStore)

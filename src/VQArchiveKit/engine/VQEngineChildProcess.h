@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,9 @@ public:
         quint64 dataLimit = 0;
         /// Environment as "NAME=value" entries; none inherits the parent's.
         std::optional<QStringList> environment;
+        /// The same as bytes, taken as they are (an environment copied from this process);
+        /// it wins over environment.
+        std::optional<QByteArrayList> environmentBytes;
     };
 
     /// How the child ended.

@@ -1,6 +1,7 @@
 #include "VQEngineHelperRun.h"
 
 #include "VQEngineError.h"
+#include "VQEngineHelperSpare.h"
 #include "VQEngineUnpacker.h"
 
 #include <QDir>
@@ -105,7 +106,8 @@ bool VQEngineHelperRun::reuse()
     // Well before the helper gives up waiting; and never a helper of another thread,
     // which could die with that thread in the middle of this pass.
     const auto now = steady_clock::now();
-    if (!m_session || !m_session->idle || m_session->thread != std::this_thread::get_id() ||
+    if (!m_session || !m_session->idle ||
+        (!m_session->anyThread && m_session->thread != std::this_thread::get_id()) ||
         now - m_session->idleSince >= kReuseWithin || !m_session->child.isRunning())
         return false;
     m_session->idle = false;
@@ -114,6 +116,11 @@ bool VQEngineHelperRun::reuse()
 
 bool VQEngineHelperRun::start(QString* error)
 {
+    const QString helper = program();
+    m_session = VQEngineHelperSpare::take(helper, m_limits.memory,
+                                          VQEngineHelperSpare::currentEnvironment());
+    if (m_session)
+        return true;
     m_session = std::make_shared<VQEngineHelperSession>();
     m_session->thread = std::this_thread::get_id();
     int pair[2];
@@ -122,7 +129,7 @@ bool VQEngineHelperRun::start(QString* error)
         return false;
     }
     VQEngineChildProcess::Options options;
-    options.program = program();
+    options.program = helper;
     options.descriptors.emplace_back(3, pair[1]);
     // The helper's own messages go where ours go.
     options.descriptors.emplace_back(2, STDERR_FILENO);

@@ -26,6 +26,8 @@ struct VQEngineHelperSession
     std::optional<VQEngineProtocol::FrameReader> reader;
     /// The thread that started it: the helper dies with that thread.
     std::thread::id thread;
+    /// Started by a thread that lives as long as the program: any thread may use it.
+    bool anyThread = false;
     /// It said its last word on a pass and waits for the next one (for a while).
     bool idle = false;
     std::chrono::steady_clock::time_point idleSince;

@@ -7,6 +7,7 @@
 
 #include "VQArchiveKit/engine/VQEngineError.h"
 #include "VQArchiveKit/engine/VQEngineHelperRun.h"
+#include "VQArchiveKit/engine/VQEngineHelperSpare.h"
 #include "VQArchiveKit/engine/VQEngineUnpacker.h"
 #include "support/VQTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -251,6 +253,49 @@ TEST_F(EngineRuns, ManyRunsAtOnceEachGetTheirOwnHelper)
         EXPECT_EQ(VQTest::readFile(dir.filePath(QStringLiteral("run%1/three/c.txt").arg(i))),
                   QByteArray("gamma"));
     }
+}
+
+// The helper that waits for another than before (-1: any), within a few seconds.
+pid_t waitForWaitingHelper(pid_t before)
+{
+    const auto until = steady_clock::now() + seconds(10);
+    for (;;) {
+        const pid_t now = VQEngineHelperSpare::waitingPid();
+        if ((now > 0 && now != before) || steady_clock::now() >= until)
+            return now;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+// A helper started ahead serves the next run and another starts to wait; one whose start
+// environment no longer fits the run's (a hook set after it started) is ended unused, so
+// the run gets what its environment asks for; quitting ends the one that waits.
+TEST_F(EngineRuns, AWaitingHelperServesTheNextRunOnlyWhenItFits)
+{
+    VQEngineHelperSpare::enable();
+    const pid_t first = waitForWaitingHelper(-1);
+    ASSERT_GT(first, 0);
+    StoppingDelegate delegate;
+    const QString taken = dir.filePath(QStringLiteral("taken"));
+    QDir().mkpath(taken);
+    EXPECT_EQ(extract(taken, delegate), E::None);
+    EXPECT_EQ(VQTest::readFile(taken + QStringLiteral("/three/c.txt")), QByteArray("gamma"));
+    const pid_t second = waitForWaitingHelper(first);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+
+    qputenv("BRENN_ENGINE_TEST_HOOK", "crash:1");
+    StoppingDelegate hooked;
+    const QString crashed = dir.filePath(QStringLiteral("crashed"));
+    QDir().mkpath(crashed);
+    EXPECT_EQ(extract(crashed, hooked), E::Unreadable);
+    EXPECT_NE(::kill(second, 0), 0) << "the helper that no longer fits still runs";
+
+    const pid_t third = waitForWaitingHelper(second);
+    ASSERT_GT(third, 0);
+    VQEngineHelperSpare::shutdown();
+    EXPECT_EQ(VQEngineHelperSpare::waitingPid(), -1);
+    EXPECT_NE(::kill(third, 0), 0) << "a waiting helper outlived the quit";
 }
 
 TEST(EngineHelperProgram, MissingOrNotAProgramIsAClearError)

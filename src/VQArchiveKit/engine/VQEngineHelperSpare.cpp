@@ -1,0 +1,201 @@
+#include "VQEngineHelperSpare.h"
+
+#include <QCoreApplication>
+#include <QtDebug>
+
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// What the next helper is started with.
+struct Wanted
+{
+    QString program;
+    quint64 memory = 0;
+    QByteArrayList environment;
+    bool operator==(const Wanted&) const = default;
+};
+
+// The helpers are started by a thread of their own that lives as long as the program: a
+// helper dies with the thread that started it, and a run may take it on any thread.
+class Spare
+{
+public:
+    static Spare& instance()
+    {
+        // Never destroyed: the launcher may still be starting a helper while the program's
+        // globals go; at the program's end the helper dies with the launcher.
+        static Spare* spare = new Spare;
+        return *spare;
+    }
+
+    void want(Wanted wanted)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_enabled = true;
+        m_wanted = std::move(wanted);
+        if (!m_launcher) {
+            m_launcher = true;
+            std::thread([this] { launch(); }).detach();
+        }
+        m_wake.notify_all();
+    }
+
+    std::shared_ptr<VQEngineHelperSession> take(const Wanted& wanted)
+    {
+        std::shared_ptr<VQEngineHelperSession> taken;
+        std::shared_ptr<VQEngineHelperSession> stale;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_enabled || m_closed)
+                return nullptr;
+            if (m_waiting && m_waitingFor == wanted)
+                taken = std::move(m_waiting);
+            else
+                stale = std::move(m_waiting);
+            m_waiting.reset();
+            m_wanted = wanted;
+            m_wake.notify_all();
+        }
+        end(stale);
+        // It may have ended meanwhile (killed from outside): the run starts its own.
+        if (taken && !taken->child.isRunning())
+            taken.reset();
+        return taken;
+    }
+
+    void shutdown()
+    {
+        std::shared_ptr<VQEngineHelperSession> waiting;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            waiting = std::move(m_waiting);
+            m_wake.notify_all();
+        }
+        end(waiting);
+    }
+
+    pid_t waitingPid()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting ? m_waiting->child.pid() : -1;
+    }
+
+private:
+    static void end(const std::shared_ptr<VQEngineHelperSession>& session)
+    {
+        if (!session)
+            return;
+        // Closing the socket ends a helper that waits for its first request; the kill is
+        // for one that is slow to see it.
+        session->child.kill();
+        session->child.waitFor(std::chrono::seconds(1));
+    }
+
+    void launch()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_closed || !m_waiting; });
+            if (m_closed)
+                return;
+            const Wanted wanted = m_wanted;
+            lock.unlock();
+            std::shared_ptr<VQEngineHelperSession> started = start(wanted);
+            lock.lock();
+            if (!started) {
+                // No helper to start (missing, or no resources): runs start their own
+                // and report why; try again when one is taken or wanted anew.
+                m_wake.wait(lock, [this, &wanted] { return m_closed || !(m_wanted == wanted); });
+                continue;
+            }
+            if (m_closed || !(m_wanted == wanted)) {
+                lock.unlock();
+                end(started);
+                lock.lock();
+                continue;
+            }
+            m_waiting = std::move(started);
+            m_waitingFor = wanted;
+        }
+    }
+
+    static std::shared_ptr<VQEngineHelperSession> start(const Wanted& wanted)
+    {
+        auto session = std::make_shared<VQEngineHelperSession>();
+        session->anyThread = true;
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return nullptr;
+        VQEngineChildProcess::Options options;
+        options.program = wanted.program;
+        options.descriptors.emplace_back(3, pair[1]);
+        options.descriptors.emplace_back(2, STDERR_FILENO);
+        options.addressSpaceLimit = wanted.memory;
+        options.environmentBytes = wanted.environment;
+        QString error;
+        const bool started = session->child.start(options, &error);
+        ::close(pair[1]);
+        if (!started) {
+            ::close(pair[0]);
+            return nullptr;
+        }
+        session->socket = pair[0];
+        session->reader.emplace(pair[0]);
+        ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+        return session;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_enabled = false;
+    bool m_launcher = false;
+    bool m_closed = false;
+    Wanted m_wanted;
+    std::shared_ptr<VQEngineHelperSession> m_waiting;
+    Wanted m_waitingFor;
+};
+
+} // namespace
+
+void VQEngineHelperSpare::enable()
+{
+    Spare::instance().want(
+        {VQEngineHelperRun::program(), VQEngineHelperRun::limits().memory, currentEnvironment()});
+}
+
+std::shared_ptr<VQEngineHelperSession> VQEngineHelperSpare::take(const QString& program,
+                                                                 quint64 memory,
+                                                                 const QByteArrayList& environment)
+{
+    return Spare::instance().take({program, memory, environment});
+}
+
+void VQEngineHelperSpare::shutdown()
+{
+    Spare::instance().shutdown();
+}
+
+pid_t VQEngineHelperSpare::waitingPid()
+{
+    return Spare::instance().waitingPid();
+}
+
+QByteArrayList VQEngineHelperSpare::currentEnvironment()
+{
+    QByteArrayList variables;
+    for (char** entry = environ; entry && *entry; ++entry)
+        variables.append(QByteArray(*entry));
+    return variables;
+}
