@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -123,6 +125,56 @@ struct Prepared
     ::_exit(127);
 }
 
+struct ChildStart
+{
+    const Prepared* prepared;
+    int errorPipe;
+    int nullFd;
+    pid_t parent;
+};
+
+#ifndef BRENN_SANITIZE
+int startChild(void* argument)
+{
+    const auto* start = static_cast<const ChildStart*>(argument);
+    runChild(*start->prepared, start->errorPipe, start->nullFd, start->parent);
+}
+#endif
+
+// The child shares our memory until it has started the program, and this thread waits
+// until then: nothing of our memory is copied (fork() copies the page tables of the whole
+// process, and its threads then fault on pages written in common), so a large
+// application starts a program as quickly as a small one. The child has a stack of its
+// own, signals stay blocked until it has set every handler back to the default (a
+// handler of ours must not run in it), and it only makes system calls. Sanitizer builds
+// fork, whose runtime follows forks but not a child that borrows the parent's memory.
+pid_t startProcess(ChildStart& start)
+{
+#ifdef BRENN_SANITIZE
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runChild(*start.prepared, start.errorPipe, start.nullFd, start.parent);
+    return pid;
+#else
+    constexpr size_t kStack = 64 * 1024;
+    void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return -1;
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::clone(startChild, static_cast<char*>(stack) + kStack,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int code = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, kStack);
+    errno = code;
+    return pid;
+#endif
+}
+
 QString describe(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -203,10 +255,8 @@ bool VQEngineChildProcess::start(const Options& options, QString* error)
             *error = describe(code);
         return false;
     }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        runChild(p, pipeFds[1], nullFd, parent);
+    ChildStart childStart{&p, pipeFds[1], nullFd, ::getpid()};
+    const pid_t pid = startProcess(childStart);
     const int forkError = errno;
     ::close(pipeFds[1]);
     ::close(nullFd);

@@ -15,6 +15,10 @@ extern char** environ;
 
 namespace {
 
+// The next helper starts a little after a run took the waiting one: its start would only
+// compete with that run's first steps, and a program that ends after one run needs none.
+constexpr std::chrono::milliseconds kReplaceAfter{100};
+
 // What the next helper is started with.
 struct Wanted
 {
@@ -65,6 +69,7 @@ public:
                 stale = std::move(m_waiting);
             m_waiting.reset();
             m_wanted = wanted;
+            m_startAt = std::chrono::steady_clock::now() + kReplaceAfter;
             m_wake.notify_all();
         }
         end(stale);
@@ -110,6 +115,10 @@ private:
             m_wake.wait(lock, [this] { return m_closed || !m_waiting; });
             if (m_closed)
                 return;
+            if (std::chrono::steady_clock::now() < m_startAt) {
+                m_wake.wait_until(lock, m_startAt, [this] { return m_closed; });
+                continue;
+            }
             const Wanted wanted = m_wanted;
             lock.unlock();
             std::shared_ptr<VQEngineHelperSession> started = start(wanted);
@@ -165,6 +174,7 @@ private:
     Wanted m_wanted;
     std::shared_ptr<VQEngineHelperSession> m_waiting;
     Wanted m_waitingFor;
+    std::chrono::steady_clock::time_point m_startAt;
 };
 
 } // namespace
