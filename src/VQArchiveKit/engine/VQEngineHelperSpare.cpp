@@ -185,9 +185,8 @@ void VQEngineHelperSpare::enable()
         {VQEngineHelperRun::program(), VQEngineHelperRun::limits().memory, currentEnvironment()});
 }
 
-std::shared_ptr<VQEngineHelperSession> VQEngineHelperSpare::take(const QString& program,
-                                                                 quint64 memory,
-                                                                 const QByteArrayList& environment)
+std::shared_ptr<VQEngineHelperSession>
+VQEngineHelperSpare::take(const QString& program, quint64 memory, const QByteArrayList& environment)
 {
     return Spare::instance().take({program, memory, environment});
 }
