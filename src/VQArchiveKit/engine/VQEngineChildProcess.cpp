@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -175,6 +178,50 @@ pid_t startProcess(ChildStart& start)
 #endif
 }
 
+// Collects abandoned children one after the other; it lives as long as the program (at
+// its end the system collects what is left).
+class Reaper
+{
+public:
+    static Reaper& instance()
+    {
+        static Reaper* reaper = new Reaper;
+        return *reaper;
+    }
+
+    static void collect(pid_t pid)
+    {
+        Reaper* reaper = &instance();
+        std::lock_guard lock(reaper->m_mutex);
+        reaper->m_children.push_back(pid);
+        if (!reaper->m_running) {
+            reaper->m_running = true;
+            std::thread([] { instance().run(); }).detach();
+        }
+        reaper->m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_children.empty(); });
+            const pid_t pid = m_children.front();
+            m_children.pop_front();
+            lock.unlock();
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<pid_t> m_children;
+    bool m_running = false;
+};
+
 QString describe(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -300,6 +347,22 @@ void VQEngineChildProcess::kill()
         return;
     m_killed = true;
     ::kill(m_pid, SIGKILL);
+}
+
+void VQEngineChildProcess::abandon()
+{
+    if (m_pid <= 0)
+        return;
+    if (m_ending.kind == Ending::Running && !reap()) {
+        ::kill(m_pid, SIGKILL);
+        Reaper::collect(m_pid);
+    }
+    m_pid = -1;
+    m_ending = {};
+    if (m_pidfd >= 0) {
+        ::close(m_pidfd);
+        m_pidfd = -1;
+    }
 }
 
 void VQEngineChildProcess::terminate(std::chrono::milliseconds deadline)

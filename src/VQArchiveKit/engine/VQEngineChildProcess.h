@@ -73,6 +73,10 @@ public:
 
     /// Sends SIGKILL now (nothing when it has ended).
     void kill();
+    /// Sends SIGKILL now and leaves collecting the child to a thread of the library, for
+    /// a child whose ending nobody needs to hear: the caller does not wait while the
+    /// system takes the process down. The object is then as if never started.
+    void abandon();
     /// Sends SIGTERM now; a child still running once the deadline has passed is sent
     /// SIGKILL by the next reap() or waitFor().
     void terminate(std::chrono::milliseconds deadline);

@@ -90,6 +90,8 @@ QString VQEngineHelperRun::program()
 
 VQEngineHelperSession::~VQEngineHelperSession()
 {
+    // An idle helper has said all it had to say: nobody waits for its end.
+    child.abandon();
     if (socket >= 0)
         ::close(socket);
 }
