@@ -2,6 +2,18 @@
 
 #include <openssl/crypto.h>
 
+namespace {
+
+// The first initialisation of libcrypto decides, and Qt's network layer initialises it
+// too (the application fetches over TLS), so this happens as the library is loaded,
+// while one thread runs and before anything else can.
+const bool preparedAtLoad = [] {
+    VQZipLibcrypto::prepare();
+    return true;
+}();
+
+} // namespace
+
 void VQZipLibcrypto::prepare()
 {
     // By default libcrypto frees its global state from an exit handler of its own, and
@@ -11,8 +23,7 @@ void VQZipLibcrypto::prepare()
     // before the thread's last cleanup runs) and so while the handler runs: both free
     // the same records and the process aborts at exit. A writer that the end of the
     // application could not stop would still be encrypting then, too. The state is left
-    // for the end of the process to reclaim. The first initialisation decides, so this
-    // runs before any other call into libcrypto.
+    // for the end of the process to reclaim.
     static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
     (void)ready;
 }

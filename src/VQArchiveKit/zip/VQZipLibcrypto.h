@@ -1,5 +1,5 @@
-// Readies libcrypto for the zip writer's encryptors, which call prepare() before their
-// first use of it, on whatever thread makes them.
+// Readies libcrypto for the zip writer: done as the library is loaded, and again (at no
+// cost) by the encryptors before their first call into it.
 #pragma once
 
 class VQZipLibcrypto

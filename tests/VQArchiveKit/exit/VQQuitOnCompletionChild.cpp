@@ -62,8 +62,8 @@ int main(int argc, char** argv)
                 QCoreApplication::quit();
             });
         } else if (command == QLatin1String("zip")) {
-            // Registered before the library first touches libcrypto, so it runs after
-            // every handler the library or libcrypto registers.
+            // Registered before the zip makes anything register an exit handler, so it
+            // runs after all of them, libcrypto's own teardown included if there is one.
             std::atexit(&drawRandomBytesLast);
             auto wrapper = std::make_shared<VQLAWrapper>();
             wrapper->archiveZipFile(
