@@ -1,5 +1,7 @@
 #include "VQZipAesEncryptor.h"
 
+#include "VQZipLibcrypto.h"
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
@@ -30,6 +32,7 @@ const EVP_CIPHER* aesEcb()
 
 VQZipAesEncryptor::VQZipAesEncryptor(const QByteArray& password)
 {
+    VQZipLibcrypto::prepare();
     QByteArray salt(kSaltSize, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1)
         return;
@@ -38,6 +41,7 @@ VQZipAesEncryptor::VQZipAesEncryptor(const QByteArray& password)
 
 VQZipAesEncryptor::VQZipAesEncryptor(const QByteArray& password, const QByteArray& salt)
 {
+    VQZipLibcrypto::prepare();
     if (salt.size() == kSaltSize)
         setUp(password, salt);
 }

@@ -1,5 +1,7 @@
 #include "VQZipTraditionalEncryptor.h"
 
+#include "VQZipLibcrypto.h"
+
 #include <openssl/rand.h>
 #include <zlib.h>
 
@@ -18,6 +20,7 @@ VQZipTraditionalEncryptor::VQZipTraditionalEncryptor(const QByteArray& password,
     : m_checkByte(checkByte)
     , m_keys{305419896u, 591751049u, 878082192u}
 {
+    VQZipLibcrypto::prepare();
     for (char c : password)
         updateKeys(static_cast<std::uint8_t>(c));
 }

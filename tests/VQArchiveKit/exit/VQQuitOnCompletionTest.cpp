@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -31,6 +32,33 @@ TEST(ExitRace, AProgramThatQuitsOnTheCompletionEndsCleanly)
             << output.toStdString();
     }
     EXPECT_EQ(VQTest::readFile(dir.filePath(QStringLiteral("out/small/folder/b.txt"))), "beta");
+}
+
+// The writer's threads draw random bytes and derive keys in libcrypto; whatever of that
+// still runs or ends while the process exits must find libcrypto's state in place.
+TEST(ExitRace, AProgramThatQuitsOnAnEncryptedZipEndsCleanly)
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(QStringLiteral("Tree"));
+    // Two pieces, so that the writer's own thread encrypts as well as the compression pool.
+    ASSERT_TRUE(
+        VQTest::writeFile(tree + QStringLiteral("/big.bin"), VQTest::randomBytes(1500000, 7)));
+    ASSERT_TRUE(VQTest::writeFile(tree + QStringLiteral("/small.txt"), "small"));
+    for (const char* method : {"traditional", "aes"}) {
+        const QString zip = dir.filePath(QStringLiteral("%1.zip").arg(QLatin1String(method)));
+        QByteArray output;
+        EXPECT_EQ(VQTest::runTool(QStringLiteral(QUIT_CHILD),
+                                  {QStringLiteral("zip"), tree, zip, QStringLiteral("secret"),
+                                   QLatin1String(method)},
+                                  QString(), &output),
+                  0)
+            << method << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains("random bytes at the end: drawn"))
+            << method << ": " << output.toStdString();
+        EXPECT_FALSE(output.contains("AddressSanitizer") || output.contains("runtime error"))
+            << output.toStdString();
+        EXPECT_GT(QFileInfo(zip).size(), 1500000) << method;
+    }
 }
 
 // Processes whose environment holds the text (helpers of one test run).
