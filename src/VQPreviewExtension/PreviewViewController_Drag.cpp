@@ -147,41 +147,18 @@ void PreviewViewController::exportDragEntries(const std::shared_ptr<VQEntryDragS
                                               const QList<int>& indexes,
                                               std::function<void(const QList<int>&)> missing)
 {
-    QList<std::pair<int, VQLAArchiveFileItemPtr>> chosen;
-    for (int index : indexes)
-        chosen.append({index, items.at(index)});
+    QList<std::pair<int, VQEntryDragSession::CacheSource>> sources;
     const QString archive = m_previewFile;
+    for (int index : indexes) {
+        sources.append(
+            {index, [archive, item = items.at(index)] { return cachedSource(archive, *item); }});
+    }
     QPointer<PreviewViewController> self(this);
     // The cache is not removed while copies are made from it.
     runStarted();
-    VQArchiveKit::dispatchGlobal([self, session, chosen, archive, missing] {
-        QList<std::pair<int, QString>> found;
-        QList<int> lost;
-        for (const auto& [index, item] : chosen) {
-            if (const QString source = cachedSource(archive, *item); !source.isNull())
-                found.append({index, source});
-            else
-                lost.append(index);
-        }
-        // Before the copies: whatever has to be extracted starts at once.
-        if (missing || !lost.isEmpty()) {
-            safe_dispatch_async_main([session, lost, missing] {
-                if (missing) {
-                    missing(lost);
-                    return;
-                }
-                for (int index : lost)
-                    session->setExported(index, QString());
-            });
-        }
-        for (const auto& [index, source] : std::as_const(found)) {
-            const QString path = session->exportCopy(index, source);
-            safe_dispatch_async_main([session, index, path] { session->setExported(index, path); });
-        }
-        safe_dispatch_async_main([self] {
-            if (self)
-                self->runEnded();
-        });
+    session->exportFromCache(sources, std::move(missing), [self] {
+        if (self)
+            self->runEnded();
     });
 }
 

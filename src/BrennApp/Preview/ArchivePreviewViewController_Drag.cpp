@@ -122,40 +122,16 @@ void ArchivePreviewViewController::exportDragEntries(
     const std::shared_ptr<VQEntryDragSession>& session, const QList<VQLAArchiveFileItemPtr>& items,
     const QList<int>& indexes, std::function<void(const QList<int>&)> missing)
 {
-    QList<std::pair<int, CacheCopy>> copies;
+    QList<std::pair<int, VQEntryDragSession::CacheSource>> sources;
     const QList<CacheCopy> all = cacheCopies(items);
     for (int index : indexes)
-        copies.append({index, all.at(index)});
+        sources.append({index, [copy = all.at(index)] { return copy.source(); }});
     QPointer<ArchivePreviewViewController> self(this);
     // The cache is not deleted while copies are made from it.
     runStarted();
-    VQArchiveKit::dispatchGlobal([self, session, copies, missing] {
-        QList<std::pair<int, QString>> found;
-        QList<int> lost;
-        for (const auto& [index, copy] : copies) {
-            if (const QString source = copy.source(); !source.isNull())
-                found.append({index, source});
-            else
-                lost.append(index);
-        }
-        if (missing || !lost.isEmpty()) {
-            safe_dispatch_async_main([session, lost, missing] {
-                if (missing) {
-                    missing(lost);
-                    return;
-                }
-                for (int index : lost)
-                    session->setExported(index, QString());
-            });
-        }
-        for (const auto& [index, source] : std::as_const(found)) {
-            const QString path = session->exportCopy(index, source);
-            safe_dispatch_async_main([session, index, path] { session->setExported(index, path); });
-        }
-        safe_dispatch_async_main([self] {
-            if (self)
-                self->runEnded();
-        });
+    session->exportFromCache(sources, std::move(missing), [self] {
+        if (self)
+            self->runEnded();
     });
 }
 

@@ -78,6 +78,38 @@ void VQEntryDragSession::setExported(int index, const QString& path)
         emit ready();
 }
 
+void VQEntryDragSession::exportFromCache(const QList<std::pair<int, CacheSource>>& entries,
+                                         std::function<void(const QList<int>&)> missing,
+                                         std::function<void()> ended)
+{
+    std::shared_ptr<VQEntryDragSession> session = shared_from_this();
+    VQArchiveKit::dispatchGlobal([session, entries, missing, ended] {
+        QList<std::pair<int, QString>> found;
+        QList<int> lost;
+        for (const auto& [index, source] : entries) {
+            if (const QString path = source(); !path.isNull())
+                found.append({index, path});
+            else
+                lost.append(index);
+        }
+        if (missing || !lost.isEmpty()) {
+            safe_dispatch_async_main([session, lost, missing] {
+                if (missing) {
+                    missing(lost);
+                    return;
+                }
+                for (int index : lost)
+                    session->setExported(index, QString());
+            });
+        }
+        for (const auto& [index, source] : std::as_const(found)) {
+            const QString path = session->exportCopy(index, source);
+            safe_dispatch_async_main([session, index, path] { session->setExported(index, path); });
+        }
+        safe_dispatch_async_main(ended);
+    });
+}
+
 QList<QUrl> VQEntryDragSession::urls() const
 {
     QList<QUrl> urls;

@@ -39,6 +39,16 @@ public:
     QString exportCopy(int index, const QString& source, QString* error = nullptr);
     /// The export copy of entry index is at path, or (a null path) the entry cannot be had.
     void setExported(int index, const QString& path);
+    /// Where an entry's copy in a cache is: its file or folder, or a null text when it is
+    /// not there (any more). Called on a worker.
+    using CacheSource = std::function<QString()>;
+    /// Makes the export copies of the entries found in a cache, on a worker. The entries
+    /// whose copy is gone go to missing (on the GUI thread, before the copies are made, so
+    /// that their extraction starts at once), or without it fail; ended runs on the GUI
+    /// thread once every copy is made. Call it on the GUI thread.
+    void exportFromCache(const QList<std::pair<int, CacheSource>>& entries,
+                         std::function<void(const QList<int>&)> missing,
+                         std::function<void()> ended);
     /// Every entry is exported or has failed.
     bool isReady() const { return m_settled == m_names.size(); }
     /// The export copies that exist, in the drag's order; none until isReady(). Once ready
