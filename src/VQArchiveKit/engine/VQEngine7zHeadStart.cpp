@@ -60,9 +60,12 @@ std::unique_ptr<VQEngine7zProcess> VQEngine7zHeadStart::takeOver()
 
 void VQEngine7zHeadStart::drop()
 {
-    // The program first: nothing may be written into the folder once it is gone.
-    if (m_process)
+    // The program first: nothing may be written into the folder once it is gone. One
+    // that waits for a password ends at the end of its input, not at the signal.
+    if (m_process) {
+        m_process->closeInput();
         m_process->stop();
+    }
     m_process.reset();
     if (!m_staging.isEmpty())
         VQFileControl::sharedInstance().deleteFile(m_staging);
