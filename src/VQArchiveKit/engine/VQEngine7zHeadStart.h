@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class VQEngine7zProcess;
 
@@ -28,6 +29,8 @@ public:
     VQEngine7zHeadStart& operator=(const VQEngine7zHeadStart&) = delete;
 
     const QString& destination() const { return m_destination; }
+    /// The program ends with the thread that started it: only that thread may take it.
+    bool startedOnThisThread() const { return m_thread == std::this_thread::get_id(); }
     const QString& staging() const { return m_staging; }
     /// The running program: from now on the caller owns it, the hidden folder and the
     /// destination.
@@ -38,6 +41,7 @@ private:
     void drop();
 
     std::unique_ptr<VQEngine7zProcess> m_process;
+    std::thread::id m_thread = std::this_thread::get_id();
     QString m_destination;
     QString m_staging;
     /// Folders made for the run, outermost first.

@@ -188,10 +188,10 @@ bool VQEngine7z::keepsHeadStart(const Pass& pass, qsizetype accepted, qsizetype 
                                 const VQEngine7zHeadStart& headStart) const
 {
     // Exactly the run the pass would start: every candidate wanted, none refused before
-    // the run, no password, into the same destination.
+    // the run, no password, into the same destination; and from a thread that outlives it.
     return accepted > 0 && accepted == candidates && !pass.listing->anyEncrypted &&
         !pass.listing->headersEncrypted && m_unpacker.password().isNull() &&
-        headStart.destination() == pass.destination;
+        headStart.destination() == pass.destination && headStart.startedOnThisThread();
 }
 
 qint32 VQEngine7z::extract(std::atomic<qint32>* extracted, Counts* counts)

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -535,6 +536,9 @@ struct WantsEverything : VQEngineTestDelegate
     }
 };
 
+/// What the case does before it extracts.
+enum Before { ExtractOnly, ParseFirst, ParseOnAnotherThread };
+
 struct HeadStartCase
 {
     const char* name;
@@ -543,7 +547,7 @@ struct HeadStartCase
     bool fifo;
     /// An entry the delegate declines all the same, or none.
     const char* declined;
-    bool parseFirst;
+    Before before;
     /// The runs of the program, in the order they started.
     const char* runs;
     qint32 result;
@@ -609,8 +613,11 @@ TEST_P(Engine7zHeadStart, EndsAsTheUsualRun)
     }
     auto engine = unpacker(archive);
     engine->setDelegate(&wants);
-    if (c.parseFirst) {
+    if (c.before == ParseFirst) {
         EXPECT_EQ(engine->parse(), E::None);
+    } else if (c.before == ParseOnAnotherThread) {
+        // That thread's end ends what it started.
+        std::thread([&] { EXPECT_EQ(engine->parse(), E::None); }).join();
     }
     EXPECT_EQ(engine->extract(), c.result);
     EXPECT_EQ(tree(), c.tree);
@@ -636,23 +643,32 @@ const QStringList kEverything = {QStringLiteral("a.txt"), QStringLiteral("d"),
 INSTANTIATE_TEST_SUITE_P(
     Cases, Engine7zHeadStart,
     ::testing::Values(
-        HeadStartCase{"kept", {}, false, nullptr, false, "x l", E::None, kEverything},
-        HeadStartCase{"keptAfterParse", {}, false, nullptr, true, "x l", E::None, kEverything},
+        HeadStartCase{"kept", {}, false, nullptr, ExtractOnly, "x l", E::None, kEverything},
+        HeadStartCase{
+            "keptAfterParse", {}, false, nullptr, ParseFirst, "x l", E::None, kEverything},
+        HeadStartCase{"parsedOnAnotherThread",
+                      {},
+                      false,
+                      nullptr,
+                      ParseOnAnotherThread,
+                      "x l x",
+                      E::None,
+                      kEverything},
         HeadStartCase{"declined",
                       {},
                       false,
                       "d/b.txt",
-                      false,
+                      ExtractOnly,
                       "x l x",
                       E::None,
                       {QStringLiteral("a.txt"), QStringLiteral("d")}},
         HeadStartCase{
-            "specialEntry", {}, true, nullptr, false, "x l x", E::SpecialFile, kEverything},
+            "specialEntry", {}, true, nullptr, ExtractOnly, "x l x", E::SpecialFile, kEverything},
         HeadStartCase{"encrypted",
                       {QStringLiteral("-pRight")},
                       false,
                       nullptr,
-                      true,
+                      ParseFirst,
                       "x l x",
                       E::None,
                       kEverything},
@@ -660,7 +676,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("-pRight"), QStringLiteral("-mhe=on")},
                       false,
                       nullptr,
-                      false,
+                      ExtractOnly,
                       "x l x",
                       E::None,
                       kEverything}),
