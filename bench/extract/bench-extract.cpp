@@ -1,10 +1,13 @@
 // Extracts the same archives with VQLAWrapper (the whole flow: hidden working folder,
 // move into place) and with `bsdtar -xf`, each run in a child process, and prints the
 // ratio ours / bsdtar of the median wall time and of the peak memory. 7z archives are
-// also extracted with `7zz x`, the program our engine runs for them.
+// also extracted with `7zz x`, the program our engine runs for them. Each of our runs also
+// times itself from the request to its completion, without the start and the end of the
+// benchmark's own process.
 //
-//   bench-extract [--runs N] [--work DIR]      the benchmark
-//   bench-extract --run ARCHIVE DESTINATION    one extraction with our library
+//   bench-extract [--runs N] [--work DIR]              the benchmark
+//   bench-extract --run ARCHIVE DESTINATION [FILE]     one extraction with our library;
+//                                                      its own seconds written to FILE
 #include "BenchStart.h"
 
 #include "VQArchiveKit/VQArchiveKit.h"
@@ -85,18 +88,38 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int extractOnce(const QString& archive, const QString& destination)
+int extractOnce(const QString& archive, const QString& destination, const QString& timeFile)
 {
     auto wrapper = std::make_shared<VQLAWrapper>();
     int code = 1;
     QDir().mkpath(destination);
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point end;
     wrapper->unarchiveFile(archive, destination, {}, QString(), false, nullptr, nullptr,
-                           [&code](bool success, bool, const QString&, VQLABaseWrapper*) {
+                           [&code, &end](bool success, bool, const QString&, VQLABaseWrapper*) {
+                               end = std::chrono::steady_clock::now();
                                code = success ? 0 : 1;
                                QCoreApplication::quit();
                            });
     QCoreApplication::exec();
+    if (!timeFile.isEmpty()) {
+        QFile file(timeFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(QByteArray::number(std::chrono::duration<double>(end - start).count(), 'g', 9));
+    }
     return code;
+}
+
+// What a run of ours wrote about itself; a negative figure when it wrote nothing.
+double readRunSeconds(const QString& timeFile)
+{
+    QFile file(timeFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double seconds = file.readAll().trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
 }
 
 struct Archive
@@ -118,9 +141,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--run")) {
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--run")) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return extractOnce(args[2], args[3]);
+        return extractOnce(args[2], args[3], args.value(4));
     }
 
     int runs = 5;
@@ -206,30 +229,37 @@ int main(int argc, char** argv)
 
     const QString self = app.applicationFilePath();
     const QString out = work + QStringLiteral("/out");
-    std::printf("%d runs each, median wall time; peak = maximum resident memory of the run\n\n",
+    const QString timeFile = work + QStringLiteral("/run-seconds");
+    std::printf("%d runs each, median wall time; peak = maximum resident memory of the run;\n"
+                "ours run = our run's own time from the request to its completion\n\n",
                 runs);
-    std::printf("%-32s %10s %10s %7s %11s %11s %7s %9s %8s\n", "archive", "ours s", "bsdtar s",
-                "ratio", "ours peak", "bsdtar peak", "ratio", "7zz x s", "ours/7zz");
+    std::printf("%-32s %10s %10s %7s %11s %11s %7s %9s %8s %10s %10s %8s\n", "archive", "ours s",
+                "bsdtar s", "ratio", "ours peak", "bsdtar peak", "ratio", "7zz x s", "ours/7zz",
+                "ours run s", "run/bsdtar", "run/7zz");
     bool allOk = true;
     for (const Archive& archive : archives) {
-        std::vector<double> ours, theirs, sevenZip;
+        std::vector<double> ours, theirs, sevenZip, oursRun;
         long oursPeak = 0, theirsPeak = 0;
         // One untimed run of each first, so each reads the archive from the page cache.
         for (int i = -1; i < runs; ++i) {
             for (int tool = 0; tool < (archive.sevenZip ? 3 : 2); ++tool) {
                 QDir(out).removeRecursively();
                 QDir().mkpath(out);
+                QFile::remove(timeFile);
                 const Measure m = tool == 0
-                    ? measure({self, QStringLiteral("--run"), archive.path, out})
+                    ? measure({self, QStringLiteral("--run"), archive.path, out, timeFile})
                     : tool == 1
                     ? measure({QStringLiteral("bsdtar"), QStringLiteral("-xf"), archive.path,
                                QStringLiteral("-C"), out})
                     : measure({QStringLiteral("7zz"), QStringLiteral("x"), QStringLiteral("-y"),
                                QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
                                QStringLiteral("-o") + out, archive.path});
-                allOk = allOk && m.ok;
+                const double runSeconds = tool == 0 ? readRunSeconds(timeFile) : 0;
+                allOk = allOk && m.ok && runSeconds >= 0;
                 if (i < 0)
                     continue;
+                if (tool == 0)
+                    oursRun.push_back(runSeconds);
                 (tool == 0 ? ours : tool == 1 ? theirs : sevenZip).push_back(m.seconds);
                 if (tool < 2) {
                     long& peak = tool == 0 ? oursPeak : theirsPeak;
@@ -241,14 +271,18 @@ int main(int argc, char** argv)
         const double b = median(theirs);
         std::printf("%-32s %10.3f %10.3f %7.3f %8ld KB %8ld KB %7.2f", qPrintable(archive.label), a,
                     b, a / b, oursPeak, theirsPeak, double(oursPeak) / double(theirsPeak));
+        const double r = median(oursRun);
         if (archive.sevenZip) {
             const double c = median(sevenZip);
-            std::printf(" %9.3f %8.3f", c, a / c);
+            std::printf(" %9.3f %8.3f %10.3f %10.3f %8.3f", c, a / c, r, r / b, r / c);
+        } else {
+            std::printf(" %9s %8s %10.3f %10.3f", "", "", r, r / b);
         }
         std::printf("\n");
         std::fflush(stdout);
     }
     QDir(out).removeRecursively();
+    QFile::remove(timeFile);
     if (!allOk) {
         std::fprintf(stderr, "\nsome extraction failed\n");
         return 1;

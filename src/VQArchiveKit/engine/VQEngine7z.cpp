@@ -2,6 +2,7 @@
 // password answered on standard input, and the entry records the delegate sees.
 #include "VQEngine7z_p.h"
 
+#include "VQEngine7zHeadStart.h"
 #include "VQEngine7zProcess.h"
 #include "VQEngineError.h"
 #include "VQEngineInput.h"
@@ -102,6 +103,11 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
             << QStringLiteral("7-Zip's program could not be started: %1").arg(executable);
         return VQEngineError::Unreadable;
     }
+    return driveProgram(process, run);
+}
+
+qint32 VQEngine7z::driveProgram(VQEngine7zProcess& process, Run& run)
+{
     run.started = true;
     for (;;) {
         if (shouldStop(run.parsing)) {
@@ -119,6 +125,8 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
         if (ended)
             run.output.finish();
         if (run.output.takePasswordPrompt()) {
+            if (run.onPrompt)
+                run.onPrompt();
             if (answerPrompt(run)) {
                 const QString text = m_unpacker.password();
                 process.writeInput(text.toUtf8() + '\n');
@@ -157,7 +165,8 @@ qint32 VQEngine7z::runProgram(const QStringList& arguments, Run& run)
     return VQEngineError::None;
 }
 
-qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool parsing)
+qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool parsing,
+                        std::unique_ptr<VQEngine7zHeadStart>* headStart)
 {
     {
         QMutexLocker lock(&m_shared->mutex);
@@ -171,6 +180,10 @@ qint32 VQEngine7z::list(std::shared_ptr<const VQEngine7zListing>* listing, bool 
     }
     Run run(parsing);
     run.collect = true;
+    // Encrypted names: the extraction started beside would need the password too. It
+    // goes before anybody is asked for it.
+    if (headStart)
+        run.onPrompt = [headStart] { headStart->reset(); };
     // The archive is named by its absolute path, after "--": never read as a switch.
     const QStringList arguments = {QStringLiteral("l"),         QStringLiteral("-slt"),
                                    QStringLiteral("-sccUTF-8"), QStringLiteral("-bso1"),
@@ -223,12 +236,17 @@ void VQEngine7z::reportUnreadableNames()
 
 qint32 VQEngine7z::parse(Counts* counts)
 {
+    std::unique_ptr<VQEngine7zHeadStart> headStart = startHeadStart();
     std::shared_ptr<const VQEngine7zListing> listing;
-    const qint32 error = list(&listing, true);
+    const qint32 error = list(&listing, true, &headStart);
     if (error != VQEngineError::None)
         return error;
     counts->entries = qint32(listing->entries.size());
     counts->size = listing->totalSize;
+    // Kept for the extraction that follows (a second parse keeps the first one's); an
+    // unpacker that never extracts drops it.
+    if (headStart && !listing->anyEncrypted)
+        m_unpacker.m_sevenZipHeadStart = std::move(headStart);
     return VQEngineError::None;
 }
 

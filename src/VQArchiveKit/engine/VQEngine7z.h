@@ -20,7 +20,9 @@
 #include <optional>
 #include <vector>
 
+class VQEngine7zHeadStart;
 class VQEngine7zOutput;
+class VQEngine7zProcess;
 class VQEngineUnpacker;
 
 class VQEngine7z
@@ -51,7 +53,9 @@ public:
         qint32 entries = 0;
         qint64 size = 0;
     };
-    /// Lists the archive (asking for the password where its names are encrypted).
+    /// Lists the archive (asking for the password where its names are encrypted). Where
+    /// an extraction of everything is likely to follow, it starts beside the listing and
+    /// waits in the unpacker for extract().
     qint32 parse(Counts* counts);
     /// Extracts the entries the delegate accepts into the unpacker's destination.
     /// extracted counts the entries done without error as the pass goes.
@@ -61,15 +65,22 @@ private:
     struct Run;
     struct Pass;
 
-    qint32 list(std::shared_ptr<const VQEngine7zListing>* listing, bool parsing);
+    qint32 list(std::shared_ptr<const VQEngine7zListing>* listing, bool parsing,
+                std::unique_ptr<VQEngine7zHeadStart>* headStart = nullptr);
     void reportUnreadableNames();
     qint32 runProgram(const QStringList& arguments, Run& run);
+    qint32 driveProgram(VQEngine7zProcess& process, Run& run);
     bool answerPrompt(Run& run);
     bool shouldStop(bool parsing) const;
     std::vector<VQEngineEntry> records(const VQEngine7zListing& listing) const;
 
     // Extract
-    qint32 runExtraction(Pass& pass);
+    static QStringList extractSwitches(const QString& staging);
+    static QString newStaging(const QString& destination);
+    std::unique_ptr<VQEngine7zHeadStart> startHeadStart();
+    bool keepsHeadStart(const Pass& pass, qsizetype accepted, qsizetype candidates,
+                        const VQEngine7zHeadStart& headStart) const;
+    qint32 runExtraction(Pass& pass, std::unique_ptr<VQEngine7zHeadStart>& headStart);
     void handleMessage(Pass& pass, const QString& subject, qint32 error);
     void reportEntry(Pass& pass, qsizetype index, qint32 error);
     void reportProgress(Pass& pass, int percent, const QString& name);

@@ -4,6 +4,8 @@
 // that failed) is moved into place.
 #include "VQEngine7z_p.h"
 
+#include "VQEngine7zHeadStart.h"
+#include "VQEngine7zProcess.h"
 #include "VQEngineError.h"
 #include "VQEnginePaths.h"
 #include "VQEngineUnpacker.h"
@@ -139,12 +141,68 @@ void VQEngine7z::reportProgress(Pass& pass, int percent, const QString& name)
         delegate->engine(&m_unpacker, record, 0.0, percent / 100.0);
 }
 
+QStringList VQEngine7z::extractSwitches(const QString& staging)
+{
+    // Wildcards off: every name is the name of one entry, "*", "?" and "[" included. In
+    // the fresh folder only two entries of one name meet: the later takes a free name.
+    return {QStringLiteral("x"),     QStringLiteral("-y"),          QStringLiteral("-aou"),
+            QStringLiteral("-spd"),  QStringLiteral("-sccUTF-8"),   QStringLiteral("-scsUTF-8"),
+            QStringLiteral("-bso1"), QStringLiteral("-bse1"),       QStringLiteral("-bsp1"),
+            QStringLiteral("-bb0"),  QStringLiteral("-o") + staging};
+}
+
+QString VQEngine7z::newStaging(const QString& destination)
+{
+    return destination + QStringLiteral("/.VQEngine7z-") +
+        QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The listing decides which entries are written, yet it rarely changes anything: a
+// delegate that wants every entry but resource forks, of an archive that needs no
+// password, mostly ends with the extraction of everything. That one starts at once and
+// is kept only if the listing shows that it is what the pass runs.
+std::unique_ptr<VQEngine7zHeadStart> VQEngine7z::startHeadStart()
+{
+    VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
+    if (!delegate || !m_unpacker.password().isNull())
+        return nullptr;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        if (m_shared->listing || !m_shared->failedPassword.isNull())
+            return nullptr;
+    }
+    if (delegate->engineExtractionRule(&m_unpacker).kind !=
+        VQEngineExtractionRule::AllButResourceForks)
+        return nullptr;
+    const QString destination = QDir::cleanPath(m_unpacker.destination());
+    if (destination.isEmpty())
+        return nullptr;
+    const QString archive = m_unpacker.archiveFiles().first();
+    return VQEngine7zHeadStart::start(
+        program(), destination, newStaging(destination), [archive](const QString& staging) {
+            return extractSwitches(staging) + QStringList{QStringLiteral("--"), archive};
+        });
+}
+
+bool VQEngine7z::keepsHeadStart(const Pass& pass, qsizetype accepted, qsizetype candidates,
+                                const VQEngine7zHeadStart& headStart) const
+{
+    // Exactly the run the pass would start: every candidate wanted, none refused before
+    // the run, no password, into the same destination; and from a thread that outlives it.
+    return accepted > 0 && accepted == candidates && !pass.listing->anyEncrypted &&
+        !pass.listing->headersEncrypted && m_unpacker.password().isNull() &&
+        headStart.destination() == pass.destination && headStart.startedOnThisThread();
+}
+
 qint32 VQEngine7z::extract(std::atomic<qint32>* extracted, Counts* counts)
 {
     Pass pass;
     pass.extracted = extracted;
     pass.umask = currentUmask();
-    const qint32 listed = list(&pass.listing, false);
+    std::unique_ptr<VQEngine7zHeadStart> headStart = std::move(m_unpacker.m_sevenZipHeadStart);
+    if (!headStart)
+        headStart = startHeadStart();
+    const qint32 listed = list(&pass.listing, false, &headStart);
     if (listed != VQEngineError::None)
         return listed;
     counts->entries = qint32(pass.listing->entries.size());
@@ -154,10 +212,10 @@ qint32 VQEngine7z::extract(std::atomic<qint32>* extracted, Counts* counts)
     pass.errors.assign(pass.records.size(), VQEngineError::None);
     pass.reported.assign(pass.records.size(), 0);
     pass.destination = QDir::cleanPath(m_unpacker.destination());
-    return runExtraction(pass);
+    return runExtraction(pass, headStart);
 }
 
-qint32 VQEngine7z::runExtraction(Pass& pass)
+qint32 VQEngine7z::runExtraction(Pass& pass, std::unique_ptr<VQEngine7zHeadStart>& headStart)
 {
     VQEngineUnpackerDelegate* delegate = m_unpacker.delegate();
     qsizetype acceptedCount = 0;
@@ -196,38 +254,35 @@ qint32 VQEngine7z::runExtraction(Pass& pass)
         names.append(entry.path);
         nameBytes += entry.path.size() + 1;
     }
+    if (headStart && !keepsHeadStart(pass, acceptedCount, candidates, *headStart))
+        headStart.reset();
     if (acceptedCount == 0)
         return pass.firstError;
-    if (pass.destination.isEmpty() || !QDir().mkpath(pass.destination))
-        return VQEngineError::Output;
-
-    // A fresh folder of our own: whatever is in it after the run, the program wrote.
-    pass.staging = pass.destination + QStringLiteral("/.VQEngine7z-") +
-        QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (::mkdir(QFile::encodeName(pass.staging).constData(), 0700) != 0)
-        return VQEngineError::Output;
+    std::unique_ptr<VQEngine7zProcess> running;
+    if (headStart) {
+        pass.staging = headStart->staging();
+        running = headStart->takeOver();
+    } else {
+        if (pass.destination.isEmpty() || !QDir().mkpath(pass.destination))
+            return VQEngineError::Output;
+        // A fresh folder of our own: whatever is in it after the run, the program wrote.
+        pass.staging = newStaging(pass.destination);
+        if (::mkdir(QFile::encodeName(pass.staging).constData(), 0700) != 0)
+            return VQEngineError::Output;
+    }
+    VQFileControl& files = VQFileControl::sharedInstance();
+    const auto dropStaging = [&] {
+        running.reset(); // ended first: it writes into the folder
+        files.deleteFile(pass.staging);
+    };
     char resolved[PATH_MAX];
     if (!::realpath(QFile::encodeName(pass.staging).constData(), resolved)) {
-        QDir(pass.staging).removeRecursively();
+        dropStaging();
         return VQEngineError::Output;
     }
     pass.stagingReal = QFile::decodeName(resolved);
-    VQFileControl& files = VQFileControl::sharedInstance();
-    const auto dropStaging = [&] { files.deleteFile(pass.staging); };
 
-    // Wildcards off: every name is the name of one entry, "*", "?" and "[" included. In
-    // the fresh folder only two entries of one name meet: the later takes a free name.
-    QStringList arguments = {QStringLiteral("x"),
-                             QStringLiteral("-y"),
-                             QStringLiteral("-aou"),
-                             QStringLiteral("-spd"),
-                             QStringLiteral("-sccUTF-8"),
-                             QStringLiteral("-scsUTF-8"),
-                             QStringLiteral("-bso1"),
-                             QStringLiteral("-bse1"),
-                             QStringLiteral("-bsp1"),
-                             QStringLiteral("-bb0"),
-                             QStringLiteral("-o") + pass.staging};
+    QStringList arguments = extractSwitches(pass.staging);
     QString listFile;
     const bool everything = acceptedCount == candidates;
     if (!everything && nameBytes > kMaxNameArguments) {
@@ -257,7 +312,14 @@ qint32 VQEngine7z::runExtraction(Pass& pass)
                 handleMessage(pass, message.subject, message.error);
         }
     };
-    const qint32 ran = runProgram(arguments, run);
+    qint32 ran = VQEngineError::None;
+    if (running) {
+        // The time it waited for the listing and the delegate is no silence of its own.
+        running->pauseWatchdog();
+        ran = driveProgram(*running, run);
+    } else {
+        ran = runProgram(arguments, run);
+    }
     if (!listFile.isEmpty())
         QFile::remove(listFile);
     if (ran == VQEngineError::WrongPassword) {

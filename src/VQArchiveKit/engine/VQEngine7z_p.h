@@ -22,6 +22,8 @@ struct VQEngine7z::Run
     QByteArray collected;
     /// Called whenever output came, to take its progress and messages.
     std::function<void()> onOutput;
+    /// Called when the program asks for the password, before anybody is asked.
+    std::function<void()> onPrompt;
     bool prompted = false;
     bool noPassword = false;
     bool stopped = false;

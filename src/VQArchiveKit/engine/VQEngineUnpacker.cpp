@@ -1,5 +1,6 @@
 #include "VQEngineUnpacker_p.h"
 
+#include "VQEngine7zHeadStart.h"
 #include "VQEngineEncodings.h"
 #include "VQEngineInput.h"
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 struct archive_entry;
+class VQEngine7zHeadStart;
 class VQEngineHelperRun;
 class VQEngineHelperServer;
 struct VQEngineHelperSession;
@@ -133,6 +134,8 @@ private:
     std::function<void(const QString&)> m_stagingObserver;
     /// The helper of the last pass, while it waits for the next one.
     std::shared_ptr<VQEngineHelperSession> m_session;
+    /// The extraction of a 7z archive that the last parse started, for the next extract.
+    std::unique_ptr<VQEngine7zHeadStart> m_sevenZipHeadStart;
 
     // Parse
     qint32 parseWithLibarchive();

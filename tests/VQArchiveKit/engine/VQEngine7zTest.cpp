@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -522,6 +523,193 @@ TEST_F(Engine7z, FallsBackToLibarchiveWithoutTheProgram)
     auto engine = unpacker(archive);
     EXPECT_EQ(engine->extract(), E::None);
     EXPECT_EQ(VQTest::readFile(dest() + QStringLiteral("/a.txt")), QByteArray("plain"));
+}
+
+// A delegate that wants every entry but resource forks, and says so in advance.
+struct WantsEverything : VQEngineTestDelegate
+{
+    VQEngineExtractionRule engineExtractionRule(VQEngineUnpacker*) override
+    {
+        VQEngineExtractionRule rule;
+        rule.kind = VQEngineExtractionRule::AllButResourceForks;
+        return rule;
+    }
+};
+
+/// What the case does before it extracts.
+enum Before { ExtractOnly, ParseFirst, ParseOnAnotherThread };
+
+struct HeadStartCase
+{
+    const char* name;
+    QStringList switches;
+    /// The archive holds a FIFO too.
+    bool fifo;
+    /// An entry the delegate declines all the same, or none.
+    const char* declined;
+    Before before;
+    /// The runs of the program, in the order they started.
+    const char* runs;
+    qint32 result;
+    QStringList tree;
+};
+
+void PrintTo(const HeadStartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Engine7zHeadStart : public Engine7z, public ::testing::WithParamInterface<HeadStartCase>
+{
+protected:
+    /// A stand-in that notes each run ("x 123") and hands over to 7zz; a listing waits
+    /// until the extraction started beside it has noted itself.
+    void spy()
+    {
+        const QByteArray log = QFile::encodeName(path(QStringLiteral("runs")));
+        const QByteArray script = "#!/bin/sh\nif [ \"$1\" = l ]; then\n  i=0\n"
+                                  "  while [ $i -lt 1000 ] && ! grep -q '^x ' '" +
+            log + "' 2>/dev/null; do sleep 0.01; i=$((i+1)); done\nfi\necho \"$1 $$\" >> '" + log +
+            "'\nexec 7zz \"$@\"\n";
+        ASSERT_TRUE(VQTest::writeFile(path(QStringLiteral("spy")), script));
+        ::chmod(QFile::encodeName(path(QStringLiteral("spy"))).constData(), 0755);
+        VQEngine7z::setProgramForTesting(path(QStringLiteral("spy")));
+    }
+    /// The runs' commands in order; every run has ended.
+    QString runs()
+    {
+        QStringList commands;
+        for (const QByteArray& line : VQTest::readFile(path(QStringLiteral("runs"))).split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() != 2)
+                continue;
+            commands.append(QString::fromUtf8(words.first()));
+            EXPECT_NE(::kill(pid_t(words.last().toInt()), 0), 0) << "run " << line.constData();
+        }
+        return commands.join(QLatin1Char(' '));
+    }
+};
+
+// The extraction started beside the listing is kept where the pass would have run exactly
+// it, and replaced by the usual run otherwise: the result is the usual one either way,
+// and nothing of a dropped run is left.
+TEST_P(Engine7zHeadStart, EndsAsTheUsualRun)
+{
+    const HeadStartCase& c = GetParam();
+    source(QStringLiteral("a.txt"), "a");
+    source(QStringLiteral("d/b.txt"), "b");
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("src/pipe"))).constData(), 0644),
+                  0);
+    }
+    const QString archive = make(QStringLiteral("x.7z"), c.switches);
+    spy();
+    WantsEverything wants;
+    wants.password = QStringLiteral("Right");
+    if (c.declined) {
+        wants.accept = [&c](const VQEngineEntry& entry) {
+            return entry.path != QLatin1String(c.declined);
+        };
+    }
+    auto engine = unpacker(archive);
+    engine->setDelegate(&wants);
+    if (c.before == ParseFirst) {
+        EXPECT_EQ(engine->parse(), E::None);
+    } else if (c.before == ParseOnAnotherThread) {
+        // That thread's end ends what it started.
+        std::thread([&] { EXPECT_EQ(engine->parse(), E::None); }).join();
+    }
+    EXPECT_EQ(engine->extract(), c.result);
+    EXPECT_EQ(tree(), c.tree);
+    QList<QPair<QString, qint32>> expected;
+    for (const QString& item : c.tree)
+        expected.append({item, E::None});
+    if (c.fifo)
+        expected.append({QStringLiteral("pipe"), E::SpecialFile});
+    QList<QPair<QString, qint32>> results = wants.results;
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, expected);
+    if (c.result == E::None) {
+        ASSERT_FALSE(wants.fractions.isEmpty());
+        EXPECT_DOUBLE_EQ(wants.fractions.last(), 1.0);
+    }
+    EXPECT_EQ(wants.passwordRequests, c.switches.isEmpty() ? 0 : 1);
+    EXPECT_EQ(runs(), QString::fromLatin1(c.runs));
+}
+
+const QStringList kEverything = {QStringLiteral("a.txt"), QStringLiteral("d"),
+                                 QStringLiteral("d/b.txt")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Engine7zHeadStart,
+    ::testing::Values(
+        HeadStartCase{"kept", {}, false, nullptr, ExtractOnly, "x l", E::None, kEverything},
+        HeadStartCase{
+            "keptAfterParse", {}, false, nullptr, ParseFirst, "x l", E::None, kEverything},
+        HeadStartCase{"parsedOnAnotherThread",
+                      {},
+                      false,
+                      nullptr,
+                      ParseOnAnotherThread,
+                      "x l x",
+                      E::None,
+                      kEverything},
+        HeadStartCase{"declined",
+                      {},
+                      false,
+                      "d/b.txt",
+                      ExtractOnly,
+                      "x l x",
+                      E::None,
+                      {QStringLiteral("a.txt"), QStringLiteral("d")}},
+        HeadStartCase{
+            "specialEntry", {}, true, nullptr, ExtractOnly, "x l x", E::SpecialFile, kEverything},
+        HeadStartCase{"encrypted",
+                      {QStringLiteral("-pRight")},
+                      false,
+                      nullptr,
+                      ParseFirst,
+                      "x l x",
+                      E::None,
+                      kEverything},
+        HeadStartCase{"encryptedNames",
+                      {QStringLiteral("-pRight"), QStringLiteral("-mhe=on")},
+                      false,
+                      nullptr,
+                      ExtractOnly,
+                      "x l x",
+                      E::None,
+                      kEverything}),
+    [](const ::testing::TestParamInfo<HeadStartCase>& info) { return info.param.name; });
+
+// A pass stopped while the archive is listed, and an unpacker that parses and never
+// extracts: the extraction started for them ends, and the destination it made is gone.
+TEST_F(Engine7zHeadStart, LeavesNothingWhereNoPassFollows)
+{
+    source(QStringLiteral("a.txt"), "a");
+    const QString archive = make(QStringLiteral("x.7z"));
+    spy();
+    struct Stopping : WantsEverything
+    {
+        bool engineShouldStopExtraction(VQEngineUnpacker*) override { return true; }
+    } stopping;
+    {
+        auto engine = unpacker(archive);
+        engine->setDelegate(&stopping);
+        EXPECT_EQ(engine->extract(), E::Stopped);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dest()));
+    runs();
+    QFile::remove(path(QStringLiteral("runs")));
+    WantsEverything wants;
+    {
+        auto engine = unpacker(archive);
+        engine->setDelegate(&wants);
+        EXPECT_EQ(engine->parse(), E::None);
+        EXPECT_TRUE(QFileInfo::exists(dest()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dest()));
+    EXPECT_EQ(runs(), QStringLiteral("x l"));
 }
 
 struct MessageCase
