@@ -136,7 +136,7 @@ int main(int argc, char** argv)
 {
     BenchStart::nameTimeZone();
     // As the application does at its start: the helper loads while the program does.
-    if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0)
         VQArchiveKit::prestartEngine();
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
