@@ -24,6 +24,10 @@ VQEngineEntrySource::~VQEngineEntrySource()
     finish();
     for (Item& item : m_queue)
         release(item);
+    for (std::vector<Item>* items : {&m_retired, &m_spent, &m_freeing})
+        for (Item& item : *items)
+            release(item);
+    release(m_data);
     if (m_entry)
         archive_entry_free(m_entry);
 }
@@ -109,9 +113,24 @@ void VQEngineEntrySource::produce()
     }
 }
 
+void VQEngineEntrySource::retire(Item&& item)
+{
+    m_retired.push_back(std::move(item));
+    item.entry = nullptr;
+}
+
 bool VQEngineEntrySource::push(Item item)
 {
+    // What the pass is done with goes here, on the thread that made it.
+    for (Item& spent : m_freeing)
+        release(spent);
+    m_freeing.clear();
     std::unique_lock<std::mutex> lock(m_mutex);
+    for (Item& spent : m_spent) {
+        m_freeing.push_back(std::move(spent));
+        spent.entry = nullptr;
+    }
+    m_spent.clear();
     while (!m_stop && !m_queue.empty() &&
            (m_queuedBytes >= kQueuedBytes || m_queue.size() >= kQueuedItems)) {
         m_pushWaiting = true;
@@ -134,6 +153,11 @@ bool VQEngineEntrySource::push(Item item)
 VQEngineEntrySource::Item VQEngineEntrySource::pop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    for (Item& retired : m_retired) {
+        m_spent.push_back(std::move(retired));
+        retired.entry = nullptr;
+    }
+    m_retired.clear();
     while (m_queue.empty() && !m_done) {
         m_popWaiting = true;
         m_notEmpty.wait(lock);
@@ -179,10 +203,14 @@ qint32 VQEngineEntrySource::nextHeader(archive_entry** entry, bool* end, bool* f
                 *fatal = true;
                 return item.dataError;
             }
+            retire(std::move(item));
             continue;
         }
-        if (m_entry)
-            archive_entry_free(m_entry);
+        if (m_entry) {
+            Item spent;
+            spent.entry = m_entry;
+            retire(std::move(spent));
+        }
         m_entry = item.entry;
         item.entry = nullptr;
         *entry = m_entry;
@@ -208,6 +236,8 @@ int VQEngineEntrySource::readDataBlock(const void** block, size_t* size, qint64*
     *offset = 0;
     if (!m_inEntry)
         return ARCHIVE_EOF;
+    retire(std::move(m_data));
+    m_data = Item();
     m_data = pop();
     // The reading thread sends an entry's data up to its end before the next header.
     if (m_data.header) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct archive_entry;
 class VQEngineReader;
@@ -60,6 +61,8 @@ private:
     void produce();
     bool push(Item item);
     Item pop();
+    /// The pass is done with it: freed by the reading thread.
+    void retire(Item&& item);
     static void release(Item& item);
 
     VQEngineReader& m_reader;
@@ -80,6 +83,13 @@ private:
     bool m_pushWaiting = false;
     std::deque<Item> m_queue;
     qint64 m_queuedBytes = 0;
+    // The memory of what the pass has used goes back to the reading thread, which made
+    // it, to be freed there: a thread that frees another thread's memory waits for that
+    // thread's allocator lock, which the reading thread holds much of the time it copies,
+    // and with many small entries the pass waited for it at every entry.
+    std::vector<Item> m_retired; // the pass's, handed over at its next pop()
+    std::vector<Item> m_spent; // under m_mutex
+    std::vector<Item> m_freeing; // the reading thread's
     bool m_stop = false;
     bool m_done = false; // the reading thread has ended
 };
