@@ -12,6 +12,9 @@ namespace {
 // memory of one run.
 constexpr qint64 kQueuedBytes = 8 * 1024 * 1024;
 constexpr size_t kQueuedItems = 4096;
+// What the pass takes from the queue at a time.
+constexpr qint64 kTakenBytes = 1024 * 1024;
+constexpr size_t kTakenItems = 64;
 
 } // namespace
 
@@ -22,8 +25,9 @@ VQEngineEntrySource::VQEngineEntrySource(VQEngineReader& reader)
 VQEngineEntrySource::~VQEngineEntrySource()
 {
     finish();
-    for (Item& item : m_queue)
-        release(item);
+    for (std::deque<Item>* items : {&m_queue, &m_taken})
+        for (Item& item : *items)
+            release(item);
     for (std::vector<Item>* items : {&m_retired, &m_spent, &m_freeing})
         for (Item& item : *items)
             release(item);
@@ -152,36 +156,47 @@ bool VQEngineEntrySource::push(Item item)
 
 VQEngineEntrySource::Item VQEngineEntrySource::pop()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (Item& retired : m_retired) {
-        m_spent.push_back(std::move(retired));
-        retired.entry = nullptr;
+    if (m_taken.empty()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (Item& retired : m_retired) {
+            m_spent.push_back(std::move(retired));
+            retired.entry = nullptr;
+        }
+        m_retired.clear();
+        while (m_queue.empty() && !m_done) {
+            m_popWaiting = true;
+            m_notEmpty.wait(lock);
+            m_popWaiting = false;
+        }
+        if (m_queue.empty()) {
+            // The reading thread has ended (it always ends with a last header or a fatal
+            // failure, so this is only asked again after one).
+            Item last;
+            last.header = true;
+            last.end = !m_fatal;
+            last.fatal = m_fatal;
+            last.headerError = m_fatal ? VQEngineError::Damaged : VQEngineError::None;
+            return last;
+        }
+        qint64 taken = 0;
+        while (!m_queue.empty() && m_taken.size() < kTakenItems && taken < kTakenBytes) {
+            taken += m_queue.front().data.size();
+            m_taken.push_back(std::move(m_queue.front()));
+            m_queue.front().entry = nullptr;
+            m_queue.pop_front();
+        }
+        m_queuedBytes -= taken;
+        // The reader waits for room; it gets it once half the queue has gone, not per
+        // item.
+        const bool wake = m_pushWaiting &&
+            (m_queuedBytes < kQueuedBytes / 2 && m_queue.size() < kQueuedItems / 2);
+        lock.unlock();
+        if (wake)
+            m_notFull.notify_one();
     }
-    m_retired.clear();
-    while (m_queue.empty() && !m_done) {
-        m_popWaiting = true;
-        m_notEmpty.wait(lock);
-        m_popWaiting = false;
-    }
-    if (m_queue.empty()) {
-        // The reading thread has ended (it always ends with a last header or a fatal
-        // failure, so this is only asked again after one).
-        Item last;
-        last.header = true;
-        last.end = !m_fatal;
-        last.fatal = m_fatal;
-        last.headerError = m_fatal ? VQEngineError::Damaged : VQEngineError::None;
-        return last;
-    }
-    Item item = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_queuedBytes -= item.data.size();
-    // The reader waits for room; it gets it once half the queue has gone, not per item.
-    const bool wake =
-        m_pushWaiting && (m_queuedBytes < kQueuedBytes / 2 && m_queue.size() < kQueuedItems / 2);
-    lock.unlock();
-    if (wake)
-        m_notFull.notify_one();
+    Item item = std::move(m_taken.front());
+    m_taken.front().entry = nullptr;
+    m_taken.pop_front();
     return item;
 }
 

@@ -90,6 +90,9 @@ private:
     std::vector<Item> m_retired; // the pass's, handed over at its next pop()
     std::vector<Item> m_spent; // under m_mutex
     std::vector<Item> m_freeing; // the reading thread's
+    // Items the pass took from the queue in one go: a lock per item made each side wait
+    // for the other at every small entry.
+    std::deque<Item> m_taken;
     bool m_stop = false;
     bool m_done = false; // the reading thread has ended
 };
