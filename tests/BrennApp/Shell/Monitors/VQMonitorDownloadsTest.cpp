@@ -12,6 +12,7 @@
 #include "support/VQTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest/QTest>
 
@@ -286,17 +287,30 @@ private slots:
 
     void aGrowingDownloadIsOfferedOnceItHoldsStill()
     {
-        // Long enough that a busy machine does not stall between two appends.
-        WatchedFolder watched(1000);
+        constexpr int kInterval = 1000;
+        WatchedFolder watched(kInterval);
         QVERIFY(watched.start());
         const QString path = watched.folder() + QStringLiteral("/grown.tar.xz");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        // A loaded machine may stall this test for longer than an interval between two
+        // appends: the file then did hold still, and offering it is right. Only an offer
+        // while it kept growing faster than that is a fault.
+        QElapsedTimer sinceAppend;
         for (int i = 0; i < 4; ++i) {
             const quint64 readings = watched.monitor().listingCount();
+            const bool stalled = sinceAppend.isValid() && sinceAppend.elapsed() >= kInterval - 100;
             QVERIFY(file.write(QByteArray(4096, 'x')) == 4096 && file.flush());
-            QVERIFY(VQTest::waitUntil([&] { return watched.monitor().listingCount() > readings; }));
-            QCOMPARE(watched.announcements, Batches{});
+            sinceAppend.restart();
+            QVERIFY(VQTest::waitUntil([&] {
+                return watched.monitor().listingCount() > readings ||
+                    !watched.announcements.isEmpty();
+            }));
+            if (!watched.announcements.isEmpty()) {
+                QVERIFY2(stalled || sinceAppend.elapsed() >= kInterval - 100,
+                         "offered while it was still growing");
+                break;
+            }
         }
         file.close();
         QVERIFY(watched.settle());
