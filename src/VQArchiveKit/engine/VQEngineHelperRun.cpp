@@ -116,38 +116,45 @@ bool VQEngineHelperRun::reuse()
     return true;
 }
 
+std::shared_ptr<VQEngineHelperSession>
+VQEngineHelperRun::startHelper(const QString& program, quint64 memory,
+                               const std::optional<QByteArrayList>& environment, QString* error)
+{
+    auto session = std::make_shared<VQEngineHelperSession>();
+    session->thread = std::this_thread::get_id();
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    VQEngineChildProcess::Options options;
+    options.program = program;
+    options.descriptors.emplace_back(3, pair[1]);
+    // The helper's own messages go where ours go.
+    options.descriptors.emplace_back(2, STDERR_FILENO);
+    options.addressSpaceLimit = memory;
+    options.environmentBytes = environment;
+    const bool started = session->child.start(options, error);
+    ::close(pair[1]);
+    if (!started) {
+        ::close(pair[0]);
+        *error = QStringLiteral("%1: %2").arg(program, *error);
+        return nullptr;
+    }
+    session->socket = pair[0];
+    session->reader.emplace(pair[0]);
+    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+    return session;
+}
+
 bool VQEngineHelperRun::start(QString* error)
 {
     const QString helper = program();
     m_session = VQEngineHelperSpare::take(helper, m_limits.memory,
                                           VQEngineHelperSpare::currentEnvironment());
-    if (m_session)
-        return true;
-    m_session = std::make_shared<VQEngineHelperSession>();
-    m_session->thread = std::this_thread::get_id();
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    VQEngineChildProcess::Options options;
-    options.program = helper;
-    options.descriptors.emplace_back(3, pair[1]);
-    // The helper's own messages go where ours go.
-    options.descriptors.emplace_back(2, STDERR_FILENO);
-    options.addressSpaceLimit = m_limits.memory;
-    const bool started = m_session->child.start(options, error);
-    ::close(pair[1]);
-    if (!started) {
-        ::close(pair[0]);
-        *error = QStringLiteral("%1: %2").arg(options.program, *error);
-        m_session.reset();
-        return false;
-    }
-    m_session->socket = pair[0];
-    m_session->reader.emplace(pair[0]);
-    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
-    return true;
+    if (!m_session)
+        m_session = startHelper(helper, m_limits.memory, std::nullopt, error);
+    return m_session != nullptr;
 }
 
 bool VQEngineHelperRun::send(Frame type, const QByteArray& payload)

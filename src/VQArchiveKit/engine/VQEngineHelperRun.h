@@ -65,6 +65,12 @@ public:
     /// with test hooks).
     static QString program();
 
+    /// Starts a helper with its socket pair: with this memory limit, and this environment
+    /// (none: this process's). Null on failure, the reason in error.
+    static std::shared_ptr<VQEngineHelperSession>
+    startHelper(const QString& program, quint64 memory,
+                const std::optional<QByteArrayList>& environment, QString* error);
+
     /// A pass of the unpacker in the session's helper when it still waits, else in a new
     /// one that becomes the session.
     VQEngineHelperRun(VQEngineUnpacker& unpacker, std::shared_ptr<VQEngineHelperSession>& session);

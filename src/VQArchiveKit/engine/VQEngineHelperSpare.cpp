@@ -1,15 +1,8 @@
 #include "VQEngineHelperSpare.h"
 
-#include <QCoreApplication>
-#include <QtDebug>
-
 #include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -142,27 +135,11 @@ private:
 
     static std::shared_ptr<VQEngineHelperSession> start(const Wanted& wanted)
     {
-        auto session = std::make_shared<VQEngineHelperSession>();
-        session->anyThread = true;
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-            return nullptr;
-        VQEngineChildProcess::Options options;
-        options.program = wanted.program;
-        options.descriptors.emplace_back(3, pair[1]);
-        options.descriptors.emplace_back(2, STDERR_FILENO);
-        options.addressSpaceLimit = wanted.memory;
-        options.environmentBytes = wanted.environment;
         QString error;
-        const bool started = session->child.start(options, &error);
-        ::close(pair[1]);
-        if (!started) {
-            ::close(pair[0]);
-            return nullptr;
-        }
-        session->socket = pair[0];
-        session->reader.emplace(pair[0]);
-        ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+        std::shared_ptr<VQEngineHelperSession> session = VQEngineHelperRun::startHelper(
+            wanted.program, wanted.memory, wanted.environment, &error);
+        if (session)
+            session->anyThread = true;
         return session;
     }
 
