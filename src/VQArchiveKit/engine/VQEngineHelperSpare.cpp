@@ -15,6 +15,7 @@ constexpr std::chrono::milliseconds kReplaceAfter{100};
 // What the next helper is started with.
 struct Wanted
 {
+    /// Empty: the helper program as found when it is started.
     QString program;
     quint64 memory = 0;
     QByteArrayList environment;
@@ -112,17 +113,20 @@ private:
                 m_wake.wait_until(lock, m_startAt, [this] { return m_closed; });
                 continue;
             }
-            const Wanted wanted = m_wanted;
+            const Wanted asked = m_wanted;
             lock.unlock();
+            Wanted wanted = asked;
+            if (wanted.program.isEmpty())
+                wanted.program = VQEngineHelperRun::program();
             std::shared_ptr<VQEngineHelperSession> started = start(wanted);
             lock.lock();
             if (!started) {
                 // No helper to start (missing, or no resources): runs start their own
                 // and report why; try again when one is taken or wanted anew.
-                m_wake.wait(lock, [this, &wanted] { return m_closed || !(m_wanted == wanted); });
+                m_wake.wait(lock, [this, &asked] { return m_closed || !(m_wanted == asked); });
                 continue;
             }
-            if (m_closed || !(m_wanted == wanted)) {
+            if (m_closed || !(m_wanted == asked)) {
                 lock.unlock();
                 end(started);
                 lock.lock();
@@ -158,8 +162,8 @@ private:
 
 void VQEngineHelperSpare::enable()
 {
-    Spare::instance().want(
-        {VQEngineHelperRun::program(), VQEngineHelperRun::limits().memory, currentEnvironment()});
+    // Where the program is, the launcher looks up: not the caller, often the GUI thread.
+    Spare::instance().want({QString(), VQEngineHelperRun::limits().memory, currentEnvironment()});
 }
 
 std::shared_ptr<VQEngineHelperSession>
