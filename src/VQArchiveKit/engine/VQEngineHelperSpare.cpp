@@ -11,6 +11,9 @@ namespace {
 // The next helper starts a little after a run took the waiting one: its start would only
 // compete with that run's first steps, and a program that ends after one run needs none.
 constexpr std::chrono::milliseconds kReplaceAfter{100};
+// How long a run waits for a helper being started for it (its start returns once the
+// program runs, within milliseconds).
+constexpr std::chrono::milliseconds kStartWait{1000};
 
 // What the next helper is started with.
 struct Wanted
@@ -54,9 +57,14 @@ public:
         std::shared_ptr<VQEngineHelperSession> taken;
         std::shared_ptr<VQEngineHelperSession> stale;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             if (!m_enabled || m_closed)
                 return nullptr;
+            // One being started for this run's kind is nearly there: far sooner than
+            // another one would be.
+            m_wake.wait_for(lock, kStartWait, [this, &wanted] {
+                return m_closed || !m_starting || !(m_startingFor == wanted);
+            });
             if (m_waiting && m_waitingFor == wanted)
                 taken = std::move(m_waiting);
             else
@@ -114,19 +122,29 @@ private:
                 continue;
             }
             const Wanted asked = m_wanted;
-            lock.unlock();
             Wanted wanted = asked;
-            if (wanted.program.isEmpty())
+            if (wanted.program.isEmpty()) {
+                lock.unlock();
                 wanted.program = VQEngineHelperRun::program();
+                lock.lock();
+                if (m_closed || !(m_wanted == asked))
+                    continue;
+            }
+            m_starting = true;
+            m_startingFor = wanted;
+            lock.unlock();
             std::shared_ptr<VQEngineHelperSession> started = start(wanted);
             lock.lock();
+            m_starting = false;
+            m_wake.notify_all();
             if (!started) {
                 // No helper to start (missing, or no resources): runs start their own
                 // and report why; try again when one is taken or wanted anew.
                 m_wake.wait(lock, [this, &asked] { return m_closed || !(m_wanted == asked); });
                 continue;
             }
-            if (m_closed || !(m_wanted == asked)) {
+            // A run that waited for it has asked for the same under the program's name.
+            if (m_closed || !(m_wanted == asked || m_wanted == wanted)) {
                 lock.unlock();
                 end(started);
                 lock.lock();
@@ -155,6 +173,8 @@ private:
     Wanted m_wanted;
     std::shared_ptr<VQEngineHelperSession> m_waiting;
     Wanted m_waitingFor;
+    bool m_starting = false;
+    Wanted m_startingFor;
     std::chrono::steady_clock::time_point m_startAt;
 };
 
