@@ -111,6 +111,14 @@ int extractOnce(const QString& archive, const QString& destination, const QStrin
     return code;
 }
 
+// The 7z rows: the library hands a 7z, or the first part of a set, to 7-Zip's program,
+// which every run here has (main checks).
+bool readsWithSevenZip(const char* archive)
+{
+    const QString name = QString::fromLocal8Bit(archive).toLower();
+    return name.endsWith(QLatin1String(".7z")) || name.endsWith(QLatin1String(".7z.001"));
+}
+
 // What a run of ours wrote about itself; a negative figure when it wrote nothing.
 double readRunSeconds(const QString& timeFile)
 {
@@ -135,8 +143,12 @@ struct Archive
 int main(int argc, char** argv)
 {
     BenchStart::nameTimeZone();
-    // As the application does at its start: the helper loads while the program does.
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0)
+    // As the application does at its start: the helper loads while the program does. A
+    // 7z run has 7-Zip's program read the archive and never uses the helper: the
+    // application started that long before, and here its start would only take cores
+    // from 7-Zip's decoding threads, and its end would lengthen the program's exit.
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0 &&
+        !readsWithSevenZip(argv[2]))
         VQArchiveKit::prestartEngine();
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();

@@ -90,7 +90,9 @@ public:
             waiting = std::move(m_waiting);
             m_wake.notify_all();
         }
-        end(waiting);
+        // Quitting does not wait while the system takes it down.
+        if (waiting)
+            waiting->child.abandon();
     }
 
     pid_t waitingPid()

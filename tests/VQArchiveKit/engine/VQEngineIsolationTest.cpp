@@ -295,6 +295,10 @@ TEST_F(EngineRuns, AWaitingHelperServesTheNextRunOnlyWhenItFits)
     ASSERT_GT(third, 0);
     VQEngineHelperSpare::shutdown();
     EXPECT_EQ(VQEngineHelperSpare::waitingPid(), -1);
+    // Killed at once and collected in the background.
+    const auto until = steady_clock::now() + seconds(2);
+    while (::kill(third, 0) == 0 && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(5));
     EXPECT_NE(::kill(third, 0), 0) << "a waiting helper outlived the quit";
 }
 
