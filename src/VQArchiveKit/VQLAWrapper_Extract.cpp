@@ -184,7 +184,8 @@ std::function<void()> VQLAWrapper::runEnginePass(const QString& path, const QStr
         if (files.deleteFile(temp).isNull())
             VQWorkingFolderJournal::drop(journalRecord);
         const VQLibArchivePasswordPtr record = inputPwdStruct();
-        if (!isCancel() && record && record->pwdFailedBreak() && !record->password().isEmpty()) {
+        if (!isCancel() && record && record->pwdFailedBreak() && !record->password().isEmpty() &&
+            engine->passwordHasEncoding()) {
             // The password may have been typed in another character set; that retry
             // delivers the completion itself.
             logLine(QStringLiteral("unarchiveEngineFile finish"));

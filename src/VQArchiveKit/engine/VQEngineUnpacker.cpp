@@ -72,6 +72,11 @@ bool VQEngineUnpacker::isVolumeSet() const
     return m_archive->volumes.isVolumeSet;
 }
 
+bool VQEngineUnpacker::passwordHasEncoding() const
+{
+    return !m_archive->sevenZip;
+}
+
 QString VQEngineUnpacker::password() const
 {
     QMutexLocker lock(&m_archive->mutex);

@@ -97,6 +97,9 @@ public:
     /// The encoding in which the password becomes bytes (default "UTF-8").
     QString passwordEncoding() const;
     void setPasswordEncoding(const QString& name);
+    /// False where only the password's text counts, whatever its encoding: 7-Zip's
+    /// program reads the archive, and a 7z password is always Unicode.
+    bool passwordHasEncoding() const;
 
     /// Reads the headers: 0, or an error number (1, 2, 4, 5, 6, 13, 16, ...). An archive
     /// read through a compression filter is not walked (that would decompress it all):

@@ -127,6 +127,9 @@ TEST_F(SevenZipPasswords, AWrongOneIsToldAsSuch)
         EXPECT_EQ(asked.continueQuestions, 0);
         ASSERT_TRUE(run->inputPwdStruct());
         EXPECT_TRUE(run->inputPwdStruct()->pwdFailedBreak());
+        // A 7z password is Unicode: the same text in another character set fails as well.
+        EXPECT_TRUE(run->currentTryOtherEncoding().isEmpty())
+            << "tried again in " << qPrintable(run->currentTryOtherEncoding());
         EXPECT_TRUE(VQTest::listTree(dest()).isEmpty());
     }
 }
