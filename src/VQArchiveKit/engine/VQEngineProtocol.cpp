@@ -1,5 +1,6 @@
 #include "VQEngineProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -145,13 +146,37 @@ QByteArray payload(const std::function<void(Writer&)>& fill)
 {
     Writer out;
     fill(out);
-    return out.bytes;
+    return out.take();
+}
+
+Writer::Writer(QByteArray&& bytes)
+    : m_bytes(std::move(bytes))
+    , m_size(m_bytes.size())
+{
+    m_bytes.resize(m_bytes.capacity());
+    m_data = m_bytes.data();
+    m_room = m_bytes.size();
+}
+
+void Writer::grow(qsizetype size)
+{
+    m_bytes.resize(std::max({m_room * 2, m_size + size, qsizetype(256)}));
+    m_data = m_bytes.data();
+    m_room = m_bytes.size();
+}
+
+QByteArray Writer::take()
+{
+    m_bytes.resize(m_size);
+    m_data = nullptr;
+    m_size = m_room = 0;
+    return std::move(m_bytes);
 }
 
 Writer& Writer::operator<<(const QByteArray& value)
 {
     *this << quint32(value.size());
-    bytes.append(value);
+    put(value.constData(), value.size());
     return *this;
 }
 
@@ -159,7 +184,7 @@ Writer& Writer::operator<<(const QString& value)
 {
     // A null text stays null: the delegate's answers tell "no answer" from "".
     *this << value.isNull() << quint32(value.size());
-    bytes.append(reinterpret_cast<const char*>(value.utf16()), value.size() * 2);
+    put(value.constData(), value.size() * qsizetype(sizeof(QChar)));
     return *this;
 }
 
@@ -219,14 +244,13 @@ void appendFrame(QByteArray& out, Frame type, const QByteArray& payload)
 
 void appendFrame(QByteArray& out, Frame type, const std::function<void(Writer&)>& fill)
 {
-    Writer writer;
-    writer.bytes.swap(out);
-    const qsizetype start = writer.bytes.size();
+    Writer writer(std::move(out));
+    const qsizetype start = writer.size();
     writer << quint32(0) << quint8(type);
     fill(writer);
-    const quint32 length = quint32(writer.bytes.size() - start - 5);
-    std::memcpy(writer.bytes.data() + start, &length, sizeof length);
-    writer.bytes.swap(out);
+    const quint32 length = quint32(writer.size() - start - 5);
+    writer.patch(start, &length, sizeof length);
+    out = writer.take();
 }
 
 bool writeAll(int fd, const QByteArray& bytes, int timeoutMs)

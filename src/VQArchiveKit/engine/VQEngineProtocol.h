@@ -75,20 +75,47 @@ struct RunState
     QStringList consumed;
 };
 
-/// A payload being written.
+/// A payload being written. A value is a copy into room made ahead, not a call into the
+/// byte array: a listing writes some twenty values for each of its entries.
 class Writer
 {
 public:
+    Writer() = default;
+    /// Goes on writing after what bytes hold (a batch of frames).
+    explicit Writer(QByteArray&& bytes);
     template<typename T>
     requires std::is_arithmetic_v<T> Writer& operator<<(T value)
     {
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        put(&value, sizeof value);
         return *this;
     }
     Writer& operator<<(const QByteArray& value);
     Writer& operator<<(const QString& value);
 
-    QByteArray bytes;
+    qsizetype size() const { return m_size; }
+    /// Overwrites bytes written before (a length known only afterwards).
+    void patch(qsizetype at, const void* data, qsizetype size)
+    {
+        std::memcpy(m_data + at, data, size_t(size));
+    }
+    /// What was written; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    void put(const void* data, qsizetype size)
+    {
+        if (m_room - m_size < size)
+            grow(size);
+        std::memcpy(m_data + m_size, data, size_t(size));
+        m_size += size;
+    }
+    void grow(qsizetype size);
+
+    // Sized to all its room; only the first m_size bytes are written.
+    QByteArray m_bytes;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_room = 0;
 };
 
 /// A payload being read: a read past its end, or a length beyond it, fails the reader
