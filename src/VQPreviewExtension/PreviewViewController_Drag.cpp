@@ -120,23 +120,13 @@ QDrag* PreviewViewController::makeEntryDrag(const QList<VQLAArchiveFileItemPtr>&
             self->showDragNotice(localized(dragNotReadyKey));
     });
 
-    QList<int> cached;
-    QList<int> uncached;
-    for (int i = 0; i < items.size(); ++i)
-        (isCachedHere(*items.at(i), false) ? cached : uncached).append(i);
-    if (cached.isEmpty()) {
-        extractForDrag(session, items, uncached);
-    } else {
-        // Copies removed behind our back are extracted again, with the others, in one run.
-        exportDragEntries(session, items, cached,
-                          [self, session, items, uncached](const QList<int>& lost) {
-                              if (self)
-                                  self->extractForDrag(session, items, uncached + lost);
-                              else
-                                  for (int index : uncached + lost)
-                                      session->setExported(index, QString());
+    session->startExports([&](int i) { return isCachedHere(*items.at(i), false); }, this,
+                          [self, session, items](const QList<int>& cached, auto missing) {
+                              self->exportDragEntries(session, items, cached, std::move(missing));
+                          },
+                          [self, session, items](const QList<int>& indexes) {
+                              self->extractForDrag(session, items, indexes);
                           });
-    }
     auto* drag = new QDrag(this);
     drag->setMimeData(session->makeMimeData());
     return drag;

@@ -110,6 +110,31 @@ void VQEntryDragSession::exportFromCache(const QList<std::pair<int, CacheSource>
     });
 }
 
+void VQEntryDragSession::startExports(const std::function<bool(int)>& cached, QObject* owner,
+                                      const FromCache& fromCache, const Extract& extract)
+{
+    QList<int> inCache;
+    QList<int> rest;
+    for (int i = 0; i < m_names.size(); ++i)
+        (cached(i) ? inCache : rest).append(i);
+    if (inCache.isEmpty()) {
+        extract(rest);
+        return;
+    }
+    std::shared_ptr<VQEntryDragSession> session = shared_from_this();
+    // Copies removed behind the window's back are extracted again, with the others, in
+    // one run.
+    fromCache(inCache,
+              [session, guard = QPointer<QObject>(owner), extract, rest](const QList<int>& lost) {
+                  if (guard) {
+                      extract(rest + lost);
+                      return;
+                  }
+                  for (int index : rest + lost)
+                      session->setExported(index, QString());
+              });
+}
+
 QList<QUrl> VQEntryDragSession::urls() const
 {
     QList<QUrl> urls;

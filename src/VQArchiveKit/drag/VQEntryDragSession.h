@@ -49,6 +49,16 @@ public:
     void exportFromCache(const QList<std::pair<int, CacheSource>>& entries,
                          std::function<void(const QList<int>&)> missing,
                          std::function<void()> ended);
+    /// Makes the copies of a window's drag: the entries that cached() finds whole in its
+    /// cache through fromCache (a call of exportFromCache), the others through extract,
+    /// which also takes the cached ones whose copy went missing meanwhile, in one run.
+    /// Both are the window's own and called only while owner lives; once it is gone,
+    /// what is left fails. Call it on the GUI thread.
+    using FromCache =
+        std::function<void(const QList<int>&, std::function<void(const QList<int>&)> missing)>;
+    using Extract = std::function<void(const QList<int>&)>;
+    void startExports(const std::function<bool(int)>& cached, QObject* owner,
+                      const FromCache& fromCache, const Extract& extract);
     /// Every entry is exported or has failed.
     bool isReady() const { return m_settled == m_names.size(); }
     /// The export copies that exist, in the drag's order; none until isReady(). Once ready
