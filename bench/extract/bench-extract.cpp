@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,10 +37,34 @@ struct Measure
     bool ok = false;
 };
 
+// The largest peak resident memory of the processes that the last run left behind: our
+// run's helpers are killed as it ends and come to us (a subreaper) when the run did not
+// collect them itself, and they are part of what the run took.
+long collectOrphans()
+{
+    long peak = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        int status = 0;
+        struct rusage usage = {};
+        const pid_t pid = ::wait4(-1, &status, WNOHANG, &usage);
+        if (pid > 0) {
+            peak = std::max(peak, usage.ru_maxrss);
+            continue;
+        }
+        // None left (ECHILD), or a helper still on its way down.
+        if (pid < 0 || std::chrono::steady_clock::now() >= until)
+            return peak;
+        ::usleep(1000);
+    }
+}
+
 // Runs a program to its end in the environment the benchmark was started with; wall time
-// and the child's peak resident memory.
+// and the peak resident memory of the child and of what it started.
 Measure measure(const QStringList& command)
 {
+    static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
     std::vector<QByteArray> arguments;
     for (const QString& argument : command)
         arguments.push_back(QFile::encodeName(argument));
@@ -65,7 +90,7 @@ Measure measure(const QStringList& command)
     Measure result;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakKb = usage.ru_maxrss;
+    result.peakKb = std::max(usage.ru_maxrss, collectOrphans());
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
@@ -242,7 +267,8 @@ int main(int argc, char** argv)
     const QString self = app.applicationFilePath();
     const QString out = work + QStringLiteral("/out");
     const QString timeFile = work + QStringLiteral("/run-seconds");
-    std::printf("%d runs each, median wall time; peak = maximum resident memory of the run;\n"
+    std::printf("%d runs each, median wall time; peak = maximum resident memory of the run's\n"
+                "largest process (ours: our program, its archive helper or 7zz);\n"
                 "ours run = our run's own time from the request to its completion\n\n",
                 runs);
     std::printf("%-32s %10s %10s %7s %11s %11s %7s %9s %8s %10s %10s %8s\n", "archive", "ours s",
