@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtDebug>
 
@@ -74,12 +73,19 @@ QString VQWorkingFolderJournal::add(const QString& folder)
     const QString record = journal + QLatin1Char('/') +
         QUuid::createUuid().toString(QUuid::WithoutBraces) + kRecordSuffix;
     const qint64 pid = ::getpid();
-    QSaveFile file(record);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray lines =
+        QByteArray::number(pid) + '\n' + startTimeOf(pid) + '\n' + folder.toUtf8() + '\n';
+    // One write: a program that dies leaves the whole record or none (a record with
+    // fewer lines is never acted on). Not synced to the disk: a record is for a run
+    // that ends with its program; one the system loses in a crash leaves a hidden
+    // working folder behind, no data lost, and syncing cost every run milliseconds.
+    QFile file(record);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return QString();
-    file.write(QByteArray::number(pid) + '\n' + startTimeOf(pid) + '\n' + folder.toUtf8() + '\n');
-    if (!file.commit())
+    if (file.write(lines) != lines.size()) {
+        file.remove();
         return QString();
+    }
     return record;
 }
 

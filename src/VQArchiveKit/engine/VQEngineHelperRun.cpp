@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QtDebug>
 
 #include <algorithm>
@@ -35,6 +34,18 @@ constexpr milliseconds kReuseWithin{VQEngineHelperRun::kIdleMs * 2 / 5};
 
 QMutex g_mutex;
 VQEngineHelperRun::Limits g_limits;
+
+// ".VQEngine-" and a UUID in lower-case hex, as a pass names its staging folder.
+bool isStagingName(const QString& name)
+{
+    constexpr QLatin1StringView prefix(".VQEngine-");
+    if (name.size() != prefix.size() + 36 || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || c == QLatin1Char('-');
+    });
+}
 
 QString runningProgramFolder()
 {
@@ -457,11 +468,10 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         in >> folder;
         // Only a hidden folder of the pass's own, right inside the destination, is ever
         // removed on its behalf.
-        static const QRegularExpression name(QStringLiteral("^\\.VQEngine-[0-9a-f-]{36}$"));
         const QFileInfo info(folder);
         if (!in.ok() || m_unpacker.destination().isEmpty() ||
             QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(m_unpacker.destination()) ||
-            !name.match(info.fileName()).hasMatch())
+            !isStagingName(info.fileName()))
             return false;
         m_staging = folder;
         return true;

@@ -5,7 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,73 @@ QStringList consecutive(const QString& prefix, int first, int width, const QStri
     return files;
 }
 
+// The names of a set's volumes, taken apart by hand. Every run's helper looks at one name
+// here, once: patterns compiled for that one look cost half a millisecond a run.
+
+// A name taken apart: head + number + tail (the number in ASCII digits).
+struct Parts
+{
+    QString head;
+    QString number;
+    QString tail;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qsizetype digitsAtEnd(QStringView text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && isDigit(text[text.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
+bool endsWith(QStringView text, QLatin1StringView suffix)
+{
+    return text.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+// "x.partN.rar": head "x.part", number N, tail ".rar" (in the name's own case).
+std::optional<Parts> rarPart(const QString& name)
+{
+    if (!endsWith(name, QLatin1StringView(".rar")))
+        return std::nullopt;
+    const QStringView stem = QStringView(name).chopped(4);
+    const qsizetype digits = digitsAtEnd(stem);
+    if (digits == 0 || !endsWith(stem.chopped(digits), QLatin1StringView(".part")))
+        return std::nullopt;
+    return Parts{stem.chopped(digits).toString(), stem.right(digits).toString(), name.right(4)};
+}
+
+// "x.ext" where ext is letter + "ar"/"ip" (".rar", ".zip") or letter + at least
+// minDigits digits (".r00", ".z01"): head "x", number the digits (none for the first
+// kind), tail ext. letter in either case.
+std::optional<Parts> letterVolume(const QString& name, QLatin1Char letter, QLatin1StringView whole,
+                                  qsizetype minDigits, qsizetype maxDigits)
+{
+    if (endsWith(name, whole))
+        return Parts{name.chopped(whole.size()), QString(), name.right(whole.size() - 1)};
+    const qsizetype digits = digitsAtEnd(name);
+    const qsizetype at = name.size() - digits - 2;
+    if (digits < minDigits || digits > maxDigits || at < 0 || name[at] != QLatin1Char('.') ||
+        name[at + 1].toLower() != letter)
+        return std::nullopt;
+    return Parts{name.left(at), name.right(digits), name.right(digits + 1)};
+}
+
+// "x.NNN" with at least three digits: head "x." and number NNN.
+std::optional<Parts> byteSplit(const QString& name)
+{
+    const qsizetype digits = digitsAtEnd(name);
+    const qsizetype dot = name.size() - digits - 1;
+    if (digits < 3 || dot < 0 || name[dot] != QLatin1Char('.'))
+        return std::nullopt;
+    return Parts{name.left(dot + 1), name.right(digits), QString()};
+}
+
 } // namespace
 
 VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
@@ -45,13 +113,11 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
     const QString name = info.fileName();
 
     // x.partN.rar: the digits keep their width ("part01").
-    static const QRegularExpression part(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = part.match(name); m.hasMatch()) {
+    if (const std::optional<Parts> m = rarPart(name)) {
         set.isVolumeSet = true;
-        const int width = int(m.capturedLength(2));
-        const QString prefix = folder + m.captured(1);
-        QStringList files = consecutive(prefix, 1, width, m.captured(3));
+        const int width = int(m->number.size());
+        const QString prefix = folder + m->head;
+        QStringList files = consecutive(prefix, 1, width, m->tail);
         if (files.isEmpty()) {
             set.missingVolume = true; // the first volume is not there
             return set;
@@ -62,19 +128,18 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
     }
 
     // x.rar + x.r00, x.r01...: the older naming of RAR sets.
-    static const QRegularExpression oldRar(QStringLiteral("^(.*)\\.(rar|r(\\d\\d))$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = oldRar.match(name); m.hasMatch()) {
-        const QString base = folder + m.captured(1);
-        const bool upper = m.captured(2).at(0) == QLatin1Char('R');
+    if (const std::optional<Parts> m =
+            letterVolume(name, QLatin1Char('r'), QLatin1StringView(".rar"), 2, 2)) {
+        const QString base = folder + m->head;
+        const bool upper = m->tail.at(0) == QLatin1Char('R');
         const QString r = upper ? QStringLiteral(".R") : QStringLiteral(".r");
         const QString first = base + (upper ? QStringLiteral(".RAR") : QStringLiteral(".rar"));
         const QStringList rest = consecutive(base + r, 0, 2, QString());
-        if (!m.captured(3).isEmpty() || !rest.isEmpty()) {
+        if (!m->number.isEmpty() || !rest.isEmpty()) {
             set.isVolumeSet = true;
             const QString head = isFile(first)
                 ? first
-                : (isFile(path) && m.captured(3).isEmpty() ? path : QString());
+                : (isFile(path) && m->number.isEmpty() ? path : QString());
             if (head.isEmpty()) {
                 set.missingVolume = true;
                 return set;
@@ -87,18 +152,17 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
     }
 
     // x.z01, x.z02 ... + x.zip (the last volume holds the central directory).
-    static const QRegularExpression zipSplit(QStringLiteral("^(.*)\\.(zip|z(\\d\\d+))$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = zipSplit.match(name); m.hasMatch()) {
-        const QString base = folder + m.captured(1);
-        const bool upper = m.captured(2).at(0) == QLatin1Char('Z');
-        const int width = m.captured(3).isEmpty() ? 2 : int(m.capturedLength(3));
+    if (const std::optional<Parts> m = letterVolume(name, QLatin1Char('z'),
+                                                    QLatin1StringView(".zip"), 2, name.size())) {
+        const QString base = folder + m->head;
+        const bool upper = m->tail.at(0) == QLatin1Char('Z');
+        const int width = m->number.isEmpty() ? 2 : int(m->number.size());
         const QString z = upper ? QStringLiteral(".Z") : QStringLiteral(".z");
         const QStringList parts = consecutive(base + z, 1, width, QString());
         QString last = base + (upper ? QStringLiteral(".ZIP") : QStringLiteral(".zip"));
-        if (!isFile(last) && m.captured(3).isEmpty())
+        if (!isFile(last) && m->number.isEmpty())
             last = path;
-        if (!m.captured(3).isEmpty() || !parts.isEmpty()) {
+        if (!m->number.isEmpty() || !parts.isEmpty()) {
             set.isVolumeSet = true;
             if (!isFile(last) || parts.isEmpty()) {
                 set.files = parts.isEmpty() ? QStringList{path} : parts;
@@ -113,14 +177,13 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
     }
 
     // x.7z.001, x.zip.001, x.001 ...: plain byte splits.
-    static const QRegularExpression split(QStringLiteral("^(.*\\.)(\\d{3,})$"));
-    if (const QRegularExpressionMatch m = split.match(name); m.hasMatch()) {
+    if (const std::optional<Parts> m = byteSplit(name)) {
         // Splitters number from .001 and widen past .999; a longer number with no .001
         // beside it is just a name.
-        const QString prefix = folder + m.captured(1);
+        const QString prefix = folder + m->head;
         const QStringList files = consecutive(prefix, 1, 3, QString());
         if (files.isEmpty()) {
-            if (m.capturedLength(2) == 3) {
+            if (m->number.size() == 3) {
                 set.isVolumeSet = true;
                 set.missingVolume = true;
             }
@@ -163,16 +226,26 @@ bool VQEngineVolumes::splitIsShort(const QStringList& files)
 QString VQEngineVolumes::baseName(const QString& path)
 {
     QString name = QFileInfo(path).fileName();
-    static const QRegularExpression volume(
-        QStringLiteral("(\\.part\\d+\\.rar|\\.r\\d\\d|\\.z\\d\\d+|\\.\\d{3,})$"),
-        QRegularExpression::CaseInsensitiveOption);
-    name.remove(volume);
-    static const QRegularExpression compressedTar(
-        QStringLiteral("\\.tar\\.(gz|bz2|xz|lzma|zst|lz4|z)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (name.contains(compressedTar)) {
-        name.remove(compressedTar);
-        return name;
+    // The volume's own ending: ".partN.rar", ".rNN", ".zNN...", ".NNN...".
+    if (const std::optional<Parts> m = rarPart(name))
+        name = m->head.chopped(5);
+    else if (const std::optional<Parts> m =
+                 letterVolume(name, QLatin1Char('r'), QLatin1StringView(".rar"), 2, 2);
+             m && !m->number.isEmpty())
+        name = m->head;
+    else if (const std::optional<Parts> m = letterVolume(name, QLatin1Char('z'),
+                                                         QLatin1StringView(".zip"), 2, name.size());
+             m && !m->number.isEmpty())
+        name = m->head;
+    else if (const std::optional<Parts> m = byteSplit(name))
+        name = m->head.chopped(1);
+    for (const char* tar : {".tar.gz", ".tar.bz2", ".tar.xz", ".tar.lzma", ".tar.zst", ".tar.lz4",
+                            ".tar.z"}) {
+        const QLatin1StringView ending(tar);
+        if (endsWith(name, ending)) {
+            name.chop(ending.size());
+            return name.isEmpty() ? QStringLiteral("archive") : name;
+        }
     }
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)

@@ -102,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         DiscoveryCase{
             "zipSpanWithoutItsZip", {"x.z01", "x.z02"}, "x.z01", {"x.z01", "x.z02"}, true, true},
+        DiscoveryCase{"upperCaseZipSpan",
+                      {"X.Z01", "X.Z02", "X.ZIP"},
+                      "X.Z02",
+                      {"X.Z01", "X.Z02", "X.ZIP"},
+                      true,
+                      false},
         DiscoveryCase{"lonelyZip", {"x.zip"}, "x.zip", {}, false, false}),
     [](const ::testing::TestParamInfo<DiscoveryCase>& info) { return info.param.name; });
 
@@ -110,7 +116,9 @@ TEST(VolumeNames, BaseNameDropsArchiveExtensions)
     const QList<QPair<QString, QString>> cases = {
         {"/d/x.tar.gz", "x"},   {"/d/x.part2.rar", "x"}, {"/d/x.7z.001", "x"},
         {"/d/x.z01", "x"},      {"/d/x.r00", "x"},       {"/d/photos.d.zip", "photos.d"},
-        {"/d/lone.gz", "lone"}, {"/d/.zip", ".zip"},
+        {"/d/lone.gz", "lone"}, {"/d/.zip", ".zip"},       {"/d/X.PART01.RAR", "X"},
+        {"/d/x.Z012", "x"},     {"/d/x.R07", "x"},         {"/d/x.tar.Zst", "x"},
+        {"/d/.tar.gz", "archive"}, {"/d/x.r123", "x"},     {"/d/v1.2.tgz", "v1.2"},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(VQEngineVolumes::baseName(path), expected) << path.toStdString();
