@@ -137,9 +137,8 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
         const QStringList rest = consecutive(base + r, 0, 2, QString());
         if (!m->number.isEmpty() || !rest.isEmpty()) {
             set.isVolumeSet = true;
-            const QString head = isFile(first)
-                ? first
-                : (isFile(path) && m->number.isEmpty() ? path : QString());
+            const QString head =
+                isFile(first) ? first : (isFile(path) && m->number.isEmpty() ? path : QString());
             if (head.isEmpty()) {
                 set.missingVolume = true;
                 return set;
@@ -152,8 +151,8 @@ VQEngineVolumes::Set VQEngineVolumes::discover(const QString& path)
     }
 
     // x.z01, x.z02 ... + x.zip (the last volume holds the central directory).
-    if (const std::optional<Parts> m = letterVolume(name, QLatin1Char('z'),
-                                                    QLatin1StringView(".zip"), 2, name.size())) {
+    if (const std::optional<Parts> m =
+            letterVolume(name, QLatin1Char('z'), QLatin1StringView(".zip"), 2, name.size())) {
         const QString base = folder + m->head;
         const bool upper = m->tail.at(0) == QLatin1Char('Z');
         const int width = m->number.isEmpty() ? 2 : int(m->number.size());
@@ -233,14 +232,14 @@ QString VQEngineVolumes::baseName(const QString& path)
                  letterVolume(name, QLatin1Char('r'), QLatin1StringView(".rar"), 2, 2);
              m && !m->number.isEmpty())
         name = m->head;
-    else if (const std::optional<Parts> m = letterVolume(name, QLatin1Char('z'),
-                                                         QLatin1StringView(".zip"), 2, name.size());
+    else if (const std::optional<Parts> m =
+                 letterVolume(name, QLatin1Char('z'), QLatin1StringView(".zip"), 2, name.size());
              m && !m->number.isEmpty())
         name = m->head;
     else if (const std::optional<Parts> m = byteSplit(name))
         name = m->head.chopped(1);
-    for (const char* tar : {".tar.gz", ".tar.bz2", ".tar.xz", ".tar.lzma", ".tar.zst", ".tar.lz4",
-                            ".tar.z"}) {
+    for (const char* tar :
+         {".tar.gz", ".tar.bz2", ".tar.xz", ".tar.lzma", ".tar.zst", ".tar.lz4", ".tar.z"}) {
         const QLatin1StringView ending(tar);
         if (endsWith(name, ending)) {
             name.chop(ending.size());

@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VolumeNames, BaseNameDropsArchiveExtensions)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"/d/x.tar.gz", "x"},   {"/d/x.part2.rar", "x"}, {"/d/x.7z.001", "x"},
-        {"/d/x.z01", "x"},      {"/d/x.r00", "x"},       {"/d/photos.d.zip", "photos.d"},
-        {"/d/lone.gz", "lone"}, {"/d/.zip", ".zip"},       {"/d/X.PART01.RAR", "X"},
-        {"/d/x.Z012", "x"},     {"/d/x.R07", "x"},         {"/d/x.tar.Zst", "x"},
-        {"/d/.tar.gz", "archive"}, {"/d/x.r123", "x"},     {"/d/v1.2.tgz", "v1.2"},
+        {"/d/x.tar.gz", "x"},      {"/d/x.part2.rar", "x"}, {"/d/x.7z.001", "x"},
+        {"/d/x.z01", "x"},         {"/d/x.r00", "x"},       {"/d/photos.d.zip", "photos.d"},
+        {"/d/lone.gz", "lone"},    {"/d/.zip", ".zip"},     {"/d/X.PART01.RAR", "X"},
+        {"/d/x.Z012", "x"},        {"/d/x.R07", "x"},       {"/d/x.tar.Zst", "x"},
+        {"/d/.tar.gz", "archive"}, {"/d/x.r123", "x"},      {"/d/v1.2.tgz", "v1.2"},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(VQEngineVolumes::baseName(path), expected) << path.toStdString();
