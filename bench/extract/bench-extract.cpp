@@ -2,8 +2,9 @@
 // move into place) and with `bsdtar -xf`, each run in a child process, and prints the
 // ratio ours / bsdtar of the median wall time and of the peak memory. 7z archives are
 // also extracted with `7zz x`, the program our engine runs for them. Each of our runs also
-// times itself from the request to its completion, without the start and the end of the
-// benchmark's own process.
+// times itself from the request to its completion, as a run in the application is: the
+// benchmark's own start and end left out, and the archive helper, which the application
+// starts at its launch, already waiting.
 //
 //   bench-extract [--runs N] [--work DIR]              the benchmark
 //   bench-extract --run ARCHIVE DESTINATION [FILE]     one extraction with our library;
@@ -172,14 +173,21 @@ int main(int argc, char** argv)
     // 7z run has 7-Zip's program read the archive and never uses the helper: the
     // application started that long before, and here its start would only take cores
     // from 7-Zip's decoding threads, and its end would lengthen the program's exit.
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0 &&
-        !readsWithSevenZip(argv[2]))
+    const bool helperAhead = (argc == 4 || argc == 5) && std::strcmp(argv[1], "--run") == 0 &&
+        !readsWithSevenZip(argv[2]);
+    if (helperAhead)
         VQArchiveKit::prestartEngine();
     QCoreApplication app(argc, argv);
     VQArchiveKit::ensureUtf8Ctype();
     const QStringList args = app.arguments();
     if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--run")) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        // The run is timed from here: the helper has loaded, as it has long before a run
+        // of the application. Its start still counts in the program's wall time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (helperAhead && !VQArchiveKit::engineIsWaiting() &&
+               std::chrono::steady_clock::now() < until)
+            ::usleep(200);
         return extractOnce(args[2], args[3], args.value(4));
     }
 
@@ -269,7 +277,9 @@ int main(int argc, char** argv)
     const QString timeFile = work + QStringLiteral("/run-seconds");
     std::printf("%d runs each, median wall time; peak = maximum resident memory of the run's\n"
                 "largest process (ours: our program, its archive helper or 7zz);\n"
-                "ours run = our run's own time from the request to its completion\n\n",
+                "ours s = our program's whole life: its start, its helper's start, the run;\n"
+                "ours run = the run from the request to its completion, with the helper\n"
+                "waiting as in the application (which starts it at launch)\n\n",
                 runs);
     std::printf("%-32s %10s %10s %7s %11s %11s %7s %9s %8s %10s %10s %8s\n", "archive", "ours s",
                 "bsdtar s", "ratio", "ours peak", "bsdtar peak", "ratio", "7zz x s", "ours/7zz",

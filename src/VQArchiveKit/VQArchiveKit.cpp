@@ -88,4 +88,9 @@ void prestartEngine()
     VQEngineHelperSpare::enable();
 }
 
+bool engineIsWaiting()
+{
+    return VQEngineHelperSpare::waitingPid() > 0;
+}
+
 } // namespace VQArchiveKit

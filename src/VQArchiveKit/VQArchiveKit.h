@@ -73,6 +73,9 @@ VQARCHIVEKIT_EXPORT void ensureLocalTimeZone();
 /// in programs that read archives, after ensureLocalTimeZone(): a waiting helper has the
 /// environment of its start, and a run whose environment differs starts its own.
 VQARCHIVEKIT_EXPORT void prestartEngine();
+/// Whether the helper that prestartEngine() started has loaded and waits. A benchmark
+/// waits for it to time a run as the application's runs are: with a helper waiting.
+VQARCHIVEKIT_EXPORT bool engineIsWaiting();
 
 /// The TZ value naming the zone that the zone file at localtime holds: the zone's name
 /// when the file is a link into a zone database ("Europe/Berlin"), else the file itself

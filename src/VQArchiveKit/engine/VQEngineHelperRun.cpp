@@ -491,6 +491,10 @@ bool VQEngineHelperRun::dispatch(Frame type, const QByteArray& payload)
         m_done = true;
         return true;
     }
+    case Frame::Ready:
+        // Read by the one who started it ahead; a run that started its own has no use
+        // for it.
+        return true;
     default:
         return false;
     }

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <poll.h>
+
 extern char** environ;
 
 namespace {
@@ -14,6 +17,9 @@ constexpr std::chrono::milliseconds kReplaceAfter{100};
 // How long a run waits for a helper being started for it (its start returns once the
 // program runs, within milliseconds).
 constexpr std::chrono::milliseconds kStartWait{1000};
+// How long a started helper has to say it has loaded. A run does not wait for this: one
+// that comes while the helper loads waits kStartWait at most, then starts its own.
+constexpr std::chrono::milliseconds kReadyWait{10000};
 
 // What the next helper is started with.
 struct Wanted
@@ -162,9 +168,40 @@ private:
         QString error;
         std::shared_ptr<VQEngineHelperSession> session = VQEngineHelperRun::startHelper(
             wanted.program, wanted.memory, wanted.environment, &error);
-        if (session)
-            session->anyThread = true;
+        if (!session)
+            return nullptr;
+        session->anyThread = true;
+        // Offered once it has loaded: the run that takes it then pays nothing of its
+        // start, and one that cannot load (or says something else) is never offered.
+        if (!ready(*session)) {
+            end(session);
+            return nullptr;
+        }
         return session;
+    }
+
+    static bool ready(VQEngineHelperSession& session)
+    {
+        using namespace std::chrono;
+        const auto until = steady_clock::now() + kReadyWait;
+        for (;;) {
+            VQEngineProtocol::Frame type;
+            QByteArray payload;
+            const VQEngineProtocol::FrameReader::Status status =
+                session.reader->next(&type, &payload);
+            if (status == VQEngineProtocol::FrameReader::Ready)
+                return type == VQEngineProtocol::Frame::Ready && payload.isEmpty();
+            if (status != VQEngineProtocol::FrameReader::More)
+                return false;
+            const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd p{session.socket, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) < 0 && errno != EINTR)
+                return false;
+            if (session.reader->fill() == VQEngineProtocol::FrameReader::Closed)
+                return false;
+        }
     }
 
     std::mutex m_mutex;

@@ -39,6 +39,7 @@ enum class Frame : quint8 {
     EncodingQuestion = 26, // a name; answered by EncodingAnswer
     Staging = 27, // a folder the pass writes into that the engine removes on a kill
     Done = 28, // result and state
+    Ready = 29, // the helper has loaded and waits for its first request
 };
 
 enum class Operation : quint8 { Parse = 1, Extract = 2 };

@@ -122,6 +122,8 @@ int VQEngineHelperServer::serve()
     // One pass per request; between them the unpacker keeps what it learned (the
     // directory, the names' encoding) for the next pass on its archive.
     std::shared_ptr<VQEngineUnpacker> unpacker;
+    // A helper started ahead is offered to runs from now on.
+    send(Frame::Ready);
     for (bool first = true;; first = false) {
         if (!first) {
             pollfd p{m_socket, POLLIN, 0};
