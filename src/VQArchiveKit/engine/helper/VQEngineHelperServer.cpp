@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -35,6 +36,9 @@ constexpr std::chrono::milliseconds kBatchTime{20};
 constexpr std::chrono::milliseconds kStopLook{5};
 // The application answers most questions at once (its delegate decides from the entry).
 constexpr std::chrono::microseconds kAnswerSpin{150};
+// A next pass usually follows within milliseconds (an extraction after its parse); a
+// helper that waits longer gives its free memory back.
+constexpr int kTrimAfterMs = 50;
 
 } // namespace
 
@@ -127,7 +131,12 @@ int VQEngineHelperServer::serve()
     for (bool first = true;; first = false) {
         if (!first) {
             pollfd p{m_socket, POLLIN, 0};
-            if (::poll(&p, 1, VQEngineHelperRun::kIdleMs) <= 0)
+            int ready = ::poll(&p, 1, kTrimAfterMs);
+            if (ready == 0) {
+                ::malloc_trim(0);
+                ready = ::poll(&p, 1, VQEngineHelperRun::kIdleMs - kTrimAfterMs);
+            }
+            if (ready <= 0)
                 return 0;
         }
         Frame type;

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <unistd.h>
 
@@ -16,6 +17,14 @@ int main(int argc, char** argv)
     // Under the memory limit an allocation fails; the application tells that apart from
     // a crash by this status.
     std::set_new_handler([] { ::_exit(VQEngineHelperRun::kExitOutOfMemory); });
+    // A pass runs on this thread. By default the C library shrinks this thread's heap
+    // whenever 128 KB at its top are free, and gives blocks above a size it adjusts as
+    // it goes a mapping of their own: an extraction, which frees its blocks as it goes,
+    // faulted the same memory in again and again (about 1 ms of a 30 MB zip's 55). Free
+    // memory now stays for the pass; it goes back when the helper waits for its next
+    // pass (VQEngineHelperServer::serve) and when it ends.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
     // libarchive converts names with the C library's character type.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "C.utf8");
