@@ -167,8 +167,10 @@ void PreviewDragTest::cachedEntriesAreHandedOutAsCopiesThatOutliveTheWindow()
     const QStringList dragged = names + QStringList{"other/deep #%? ü.txt"};
     for (const QString& entry : dragged) {
         content->archiveContentListView()->setCurrentIndex(indexOfPath(content, entry));
-        QVERIFY(VQTest::waitUntil([&] { return !content->hasRunsInFlight(); }));
-        QTest::qWait(20);
+        // The window handles a selection a moment later: the entry is in the cache once
+        // its run has been.
+        const QString cached = VQLAPreviewWrapper::cacheFolderPath(archive) + "/" + entry;
+        QVERIFY(VQTest::waitUntil([&] { return QFileInfo::exists(cached); }));
         QVERIFY(VQTest::waitUntil([&] { return !content->hasRunsInFlight(); }));
     }
     selectEntries(content, dragged);

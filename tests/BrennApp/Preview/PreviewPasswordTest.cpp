@@ -164,7 +164,11 @@ void PreviewPasswordTest::protectedEntry()
 
     ArchivePreviewWindowController* window = openListedWindow(archive);
     ArchivePreviewViewController* content = window->archiverPreviewViewController();
+    const int started = content->entryExtractionsStarted();
     selectReadme(content);
+    // The window handles a selection a moment later: its run must have begun before
+    // "no run in flight" means it has ended.
+    QVERIFY(VQTest::waitUntil([&] { return content->entryExtractionsStarted() > started; }));
     if (!answer.isEmpty()) {
         VQPasswordAlert* alert = waitForAlert(window);
         QVERIFY(alert);
