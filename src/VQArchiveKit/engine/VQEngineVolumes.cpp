@@ -76,9 +76,9 @@ std::optional<Parts> rarPart(const QString& name)
     return Parts{stem.chopped(digits).toString(), stem.right(digits).toString(), name.right(4)};
 }
 
-// "x.ext" where ext is letter + "ar"/"ip" (".rar", ".zip") or letter + at least
-// minDigits digits (".r00", ".z01"): head "x", number the digits (none for the first
-// kind), tail ext. letter in either case.
+// "x" + whole (".rar", ".zip"), or "x." + letter + minDigits to maxDigits digits (".r00",
+// ".z01"), letters in either case: head "x", number the digits (none for whole), tail the
+// ending without its dot.
 std::optional<Parts> letterVolume(const QString& name, QLatin1Char letter, QLatin1StringView whole,
                                   qsizetype minDigits, qsizetype maxDigits)
 {

@@ -302,6 +302,28 @@ TEST_F(EngineRuns, AWaitingHelperServesTheNextRunOnlyWhenItFits)
     EXPECT_NE(::kill(third, 0), 0) << "a waiting helper outlived the quit";
 }
 
+// A helper started ahead is offered only once it says it has loaded: one that runs but
+// never says so (a program that only sleeps) is not handed to a run, which then starts
+// its own.
+TEST(EngineHelperSpare, AHelperThatNeverSaysItHasLoadedIsNotOffered)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("silent"));
+    ASSERT_TRUE(VQTest::writeFile(program, "#!/bin/sh\nexec sleep 30\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    qputenv("BRENN_ENGINE_PROGRAM", QFile::encodeName(program));
+    VQEngineHelperSpare::enable();
+    // Long enough for the launcher to have started it.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(VQEngineHelperSpare::take(VQEngineHelperRun::program(),
+                                        VQEngineHelperRun::limits().memory,
+                                        VQEngineHelperSpare::currentEnvironment()),
+              nullptr);
+    EXPECT_EQ(VQEngineHelperSpare::waitingPid(), -1);
+    VQEngineHelperSpare::shutdown();
+    qunsetenv("BRENN_ENGINE_PROGRAM");
+}
+
 TEST(EngineHelperProgram, MissingOrNotAProgramIsAClearError)
 {
     QTemporaryDir dir;
